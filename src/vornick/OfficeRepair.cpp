@@ -308,9 +308,7 @@ QString RepairOutcome::report() const
                     .arg(lotsRecomputed == 1 ? QStringLiteral("1 lot")
                                              : QStringLiteral("%1 lots").arg(repairCount(lotsRecomputed)));
     else if (!lotsError.isEmpty())
-        text += QStringLiteral("\n\nThe quantities on hand of the lots could not be recomputed from the trades that "
-                               "were recovered: they are as the damaged office held them.\n%1")
-                    .arg(lotsError);
+        text += QStringLiteral("\n\n") + lotsError;
     return text;
 }
 
@@ -424,15 +422,24 @@ RepairOutcome OfficeRepair::repair(const QString& officePath, const StageText& s
             || ((t.table.compare(QLatin1String("trans"), Qt::CaseInsensitive) == 0
                  || t.table.compare(QLatin1String("split"), Qt::CaseInsensitive) == 0)
                 && t.lostSomething());
-    if (tradesLost) {
+    // Not in a member of a replica set: the lost trades may live on in the
+    // other members, and every lot rewritten here would go to them at the
+    // next synchronization, over the lots those trades made.
+    const QString notRecomputed = QStringLiteral("The quantities on hand of the lots could not be recomputed from the "
+                                                 "trades that were recovered: they are as the damaged office held "
+                                                 "them.\n");
+    if (tradesLost && member) {
+        outcome.lotsError = notRecomputed + QStringLiteral("The office is a member of a replica set, whose other "
+                                                           "members may still hold the lost trades.");
+    } else if (tradesLost) {
         repairStage(stage, QStringLiteral("Recomputing the quantities on hand..."));
         try {
             StagingOffice repaired(made);
             outcome.lotsRecomputed = CalcAccountQuantities(repaired);
         } catch (const DbError& e) {
-            outcome.lotsError = e.text();
+            outcome.lotsError = notRecomputed + e.text();
         } catch (const OfficeFileError& e) {
-            outcome.lotsError = e.text();
+            outcome.lotsError = notRecomputed + e.text();
         }
     }
 

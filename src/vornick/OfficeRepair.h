@@ -27,7 +27,7 @@ struct RepairOutcome {
     /// The lots recomputed from the recovered trades and splits when some of
     /// those were lost; -1 when none were (or the recomputation failed).
     qint32 lotsRecomputed = -1;
-    QString lotsError;          ///< why the lots could not be recomputed
+    QString lotsError;          ///< why the lots could not be recomputed, in words for the user
     qint64 recovered() const;
     /// What was recovered and what was lost, in words for the user.
     QString report() const;
