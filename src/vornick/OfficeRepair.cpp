@@ -3,6 +3,7 @@
 #include "foundation/DBase.h"
 #include "foundation/Schema.h"
 #include "setup/ChangeTracking.h"
+#include "vornick/CalcQuanOnHand.h"
 #include "vornick/OfficeArchive.h"
 #include "vornick/OfficeFile.h"
 
@@ -301,6 +302,13 @@ QString RepairOutcome::report() const
                                "new office makes anew.");
     else
         text += QStringLiteral("\n\nLost:\n") + lost.join(u'\n');
+    if (lotsRecomputed >= 0)
+        text += QStringLiteral("\n\nThe quantities on hand of %1 of the investment accounts were recomputed from "
+                               "the trades and splits that were recovered.")
+                    .arg(lotsRecomputed == 1 ? QStringLiteral("1 lot")
+                                             : QStringLiteral("%1 lots").arg(repairCount(lotsRecomputed)));
+    else if (!lotsError.isEmpty())
+        text += QStringLiteral("\n\n") + lotsError;
     return text;
 }
 
@@ -404,6 +412,36 @@ RepairOutcome OfficeRepair::repair(const QString& officePath, const StageText& s
         throw OfficeFileError(QStringLiteral("The repaired office could not be written.\n\n%1").arg(error));
     target.close();
     lock.release();
+
+    // The lots keep the quantities their lost closes and splits had left
+    // them: they are replayed from the trades and splits that were recovered,
+    // as the position engine reads them.
+    bool tradesLost = false;
+    for (const TableRecovery& t : std::as_const(outcome.tables))
+        tradesLost = tradesLost
+            || ((t.table.compare(QLatin1String("trans"), Qt::CaseInsensitive) == 0
+                 || t.table.compare(QLatin1String("split"), Qt::CaseInsensitive) == 0)
+                && t.lostSomething());
+    // Not in a member of a replica set: the lost trades may live on in the
+    // other members, and every lot rewritten here would go to them at the
+    // next synchronization, over the lots those trades made.
+    const QString notRecomputed = QStringLiteral("The quantities on hand of the lots could not be recomputed from the "
+                                                 "trades that were recovered: they are as the damaged office held "
+                                                 "them.\n");
+    if (tradesLost && member) {
+        outcome.lotsError = notRecomputed + QStringLiteral("The office is a member of a replica set, whose other "
+                                                           "members may still hold the lost trades.");
+    } else if (tradesLost) {
+        repairStage(stage, QStringLiteral("Recomputing the quantities on hand..."));
+        try {
+            StagingOffice repaired(made);
+            outcome.lotsRecomputed = CalcAccountQuantities(repaired);
+        } catch (const DbError& e) {
+            outcome.lotsError = notRecomputed + e.text();
+        } catch (const OfficeFileError& e) {
+            outcome.lotsError = notRecomputed + e.text();
+        }
+    }
 
     repairStage(stage, QStringLiteral("Checking the repaired database..."));
     checkOfficeFile(made, QStringLiteral("The repaired copy of %1").arg(repairShown(officePath)));

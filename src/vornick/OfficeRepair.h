@@ -24,6 +24,10 @@ struct RepairOutcome {
     QString repairedFile;       ///< "<office>.repaired", owner-only
     QList<TableRecovery> tables;
     QStringList problems;       ///< what the damage check found
+    /// The lots recomputed from the recovered trades and splits when some of
+    /// those were lost; -1 when none were (or the recomputation failed).
+    qint32 lotsRecomputed = -1;
+    QString lotsError;          ///< why the lots could not be recomputed, in words for the user
     qint64 recovered() const;
     /// What was recovered and what was lost, in words for the user.
     QString report() const;

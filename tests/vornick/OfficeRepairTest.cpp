@@ -6,12 +6,14 @@
 #include "vornick/OfficeMaintenance.h"
 #include "vornick/OfficeRepair.h"
 
+#include <QDate>
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace tavrell;
 using namespace tavrell::test;
@@ -177,6 +179,63 @@ TEST_F(OfficeRepairTest, DamageOnlyInAnIndexLosesNothing)
     const RepairOutcome outcome = OfficeRepair::repair(office);
     EXPECT_EQ(entries(outcome.repairedFile).size(), kRows);
     EXPECT_TRUE(outcome.report().contains(QStringLiteral("Nothing was lost"))) << outcome.report().toStdString();
+}
+
+// A lot whose closing trades lie partly on a damaged page: the repaired
+// office holds the quantity the recovered closes leave, not the one the lost
+// closes had made. A member of a replica set keeps its lots as they were (the
+// other members may hold the lost trades), and says so.
+TEST(OfficeRepairLotsTest, TheLotsAreRecomputedFromTheRecoveredTradesOutsideAReplicaSet)
+{
+    struct Case {
+        const char* name;
+        std::optional<setup::ChangeTracking::Role> member;
+        QString said;
+    };
+    for (const Case& c : {Case{"office", std::nullopt, QStringLiteral("The quantities on hand of 1 lot of the investment "
+                                                                      "accounts were recomputed")},
+                          Case{"master", setup::ChangeTracking::Role::Master,
+                               QStringLiteral("The office is a member of a replica set")}}) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString office = dir.filePath(QStringLiteral("office.db"));
+        makeOffice(office, 0);
+        {
+            DBase db;
+            ASSERT_TRUE(db.DBInit(office));
+            if (c.member)
+                setup::ChangeTracking::switchOn(db, *c.member, QStringLiteral("a1b2c3d4e5f60718293a4b5c6d7e8f90"));
+            db.Execute(QStringLiteral("INSERT INTO files (id, intype) VALUES (1, 2)"));
+            const QDate day(2020, 3, 2);
+            QList<QVariantList> rows;
+            // The lot, sold out by kRows sales of one share each.
+            rows << QVariantList{1, 1, 1, 0, QVariant(), day, double(kRows), 0.0, 0.0, 10.0, 0.0, 0.0, 0.0, 10.0,
+                                 QString()};
+            for (int i = 0; i < kRows; ++i)
+                rows << QVariantList{i + 2, 1, 1, 8, 1, day.addDays(1 + i / 10), 1.0, 0.0, 0.0, 12.0, 0.0, 0.0, 0.0, 0.0,
+                                     marker(i)};
+            db.bulkInsert(QStringLiteral("trans"),
+                          {"id", "acc_id", "prod_id", "typeoftrans", "buyid", "transdate", "bsquant", "qonhand",
+                           "qathome", "unitprice", "otherexp", "miscfees", "secfees", "carryprice", "risk_cat"},
+                          rows);
+            db.scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            db.CloseDB();
+        }
+        ASSERT_TRUE(damagePageOf(office, 1500)) << c.name;
+
+        const RepairOutcome outcome = OfficeRepair::repair(office);
+        DBase db;
+        ASSERT_TRUE(db.DBInit(outcome.repairedFile)) << c.name;
+        const qint64 sales = db.scalar(QStringLiteral("SELECT count(*) FROM trans WHERE typeoftrans = 8")).toLongLong();
+        ASSERT_GT(sales, 0) << c.name;
+        ASSERT_LT(sales, kRows) << c.name;
+        EXPECT_DOUBLE_EQ(db.scalar(QStringLiteral("SELECT qonhand FROM trans WHERE id = 1")).toDouble(),
+                         c.member ? 0.0 : double(kRows - sales))
+            << c.name;
+        db.CloseDB();
+        EXPECT_EQ(outcome.lotsRecomputed, c.member ? -1 : 1) << c.name;
+        EXPECT_TRUE(outcome.report().contains(c.said)) << c.name << outcome.report().toStdString();
+    }
 }
 
 // The window: Compress/Repair on a damaged office repairs it and asks.
