@@ -171,14 +171,15 @@ void ContactImporter::loadRun(DBase& db)
     if (const TableDef* t = db.schema().table(QStringLiteral("clients")))
         for (const ColumnDef& c : t->columns)
             m_sizes.insert(c.name.toLower(), c.type == ColumnType::Text ? c.size : 0);
-    m_types.insert(folded(QStringLiteral("Unspecified")), QStringLiteral("Unspecified"));
+    // A type is its text, case included: "client" is another type than
+    // "Client", as the code-list editor keeps them.
+    m_types.insert(QStringLiteral("Unspecified"), QStringLiteral("Unspecified"));
     int maxCode = 0;
     db.readRows(QStringLiteral("SELECT Descrpn, COALESCE(idx, 0) FROM choices WHERE tag = ? ORDER BY idx"), {personTypesTag},
                 [&](QSqlQuery& q) {
                     while (q.next()) {
                         const QString text = q.value(0).toString();
-                        if (!m_types.contains(folded(text)))
-                            m_types.insert(folded(text), text);
+                        m_types.insert(text, text);
                         maxCode = qMax(maxCode, q.value(1).toInt());
                     }
                 });
@@ -217,7 +218,7 @@ QString ContactImporter::personType(DBase& db, const QString& value)
 
 QString ContactImporter::personTypeOf(DBase& db, const QString& value)
 {
-    const QString key = folded(value);
+    const QString& key = value;
     if (const auto it = m_types.constFind(key); it != m_types.constEnd())
         return *it;
     if (const auto it = m_pendingTypes.constFind(key); it != m_pendingTypes.constEnd())

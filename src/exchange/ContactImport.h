@@ -106,7 +106,7 @@ private:
     ValueChecks m_checks;
     bool m_loaded = false;
     QHash<QString, int> m_sizes;                 // clients' text sizes by lower-case column
-    QHash<QString, QString> m_types;             // person types by folded text
+    QHash<QString, QString> m_types;             // person types by their exact text
     QHash<QString, QString> m_pendingTypes;
     QHash<QString, QString> m_typeByText;        // the person types found, by their text as typed
     int m_nextTypeCode = 1;

@@ -27,7 +27,8 @@ ProjectImporter::ProjectImporter(const ImportOptions& options, ValueChecks check
 
 int ProjectImporter::classCode(DBase& db, const QString& text)
 {
-    const QString key = text.toCaseFolded();
+    // A class is its text, case included, as the code-list editor keeps it.
+    const QString& key = text;
     if (const auto it = m_classes.constFind(key); it != m_classes.constEnd())
         return *it;
     if (const auto it = m_pendingClasses.constFind(key); it != m_pendingClasses.constEnd())
@@ -45,12 +46,12 @@ QStringList ProjectImporter::write(DBase& db, const QList<ImportRecord>& records
     if (!allowed(Right::Projects) || !allowed(Right::CreateDeleteProjects))
         return refusedRecords(records, QStringLiteral("You do not have the right to add projects."));
     if (!m_loaded) {
-        m_classes.insert(QStringLiteral("Unspecified").toCaseFolded(), 0);
+        m_classes.insert(QStringLiteral("Unspecified"), 0);
         int maxCode = 0;
         db.readRows(QStringLiteral("SELECT Descrpn, COALESCE(idx, 0) FROM choices WHERE tag = ? ORDER BY idx"), {classesTag},
                     [&](QSqlQuery& q) {
                         while (q.next()) {
-                            const QString key = q.value(0).toString().toCaseFolded();
+                            const QString key = q.value(0).toString();
                             if (!m_classes.contains(key))
                                 m_classes.insert(key, q.value(1).toInt());
                             maxCode = qMax(maxCode, q.value(1).toInt());

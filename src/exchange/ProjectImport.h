@@ -24,7 +24,7 @@ private:
     ValueChecks m_checks;
     ContactImporter m_contacts;
     bool m_loaded = false;
-    QHash<QString, int> m_classes;          // folded text -> code
+    QHash<QString, int> m_classes;          // exact text -> code
     QHash<QString, int> m_pendingClasses;
     int m_nextCode = 1;
     int m_pendingCode = 1;

@@ -505,6 +505,8 @@ TEST_P(ImportWizardTest, AnImportWhoseFileIsGoneSaysWhyInSentences)
     EXPECT_TRUE(text.startsWith(QStringLiteral("Unable to open "))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral(". Operation Canceled."))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral(".. "))) << text.toStdString();
+    EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\nImport cancelled: nothing was imported."))
+        << "the status box says how the run ended once the message is gone";
 }
 
 // A file saved again between its mapping and Finish: with its columns in
@@ -527,6 +529,7 @@ TEST_P(ImportWizardTest, AFileWhoseHeaderChangedSinceItsMappingImportsNothing)
         EXPECT_EQ(messages.texts(),
                   QStringList{QStringLiteral("The file's header has changed since its fields were mapped. Operation Canceled.")});
         EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
+        EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\nImport cancelled: nothing was imported."));
         messages.clear();
     }
 }

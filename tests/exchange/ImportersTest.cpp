@@ -203,10 +203,15 @@ TEST_P(ImportersTest, NewContactsTakeTheirPartsAddressesTypesAndUserFields)
         EXPECT_EQ(column(jo, QString::fromLatin1(e.column)), QString::fromLatin1(e.value)) << e.column;
     const QList<int> ann = idsNamed(QStringLiteral("Ann Lee"));
     ASSERT_EQ(ann.size(), 2) << "a new contact for every record";
-    EXPECT_EQ(column(ann[0], QStringLiteral("PersType")), QStringLiteral("Golfer")) << "the type's own spelling";
+    EXPECT_EQ(column(ann[0], QStringLiteral("PersType")), QStringLiteral("golfer")) << "the type as the record spells it";
     EXPECT_EQ(column(ann[1], QStringLiteral("PersType")), QStringLiteral("Unspecified"));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM choices WHERE tag = 'persontypes' AND Descrpn = 'Golfer'")), 1)
-        << "one code row for a type differing in case";
+    QStringList types;
+    db().readRows(QStringLiteral("SELECT Descrpn FROM choices WHERE tag = 'persontypes'"), {}, [&](QSqlQuery& q) {
+        while (q.next())
+            types.append(q.value(0).toString());
+    });
+    EXPECT_EQ(types.count(QStringLiteral("Golfer")), 1) << types.join(u'|').toStdString();
+    EXPECT_EQ(types.count(QStringLiteral("golfer")), 1) << "a type differing in case is a type of its own";
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM choices WHERE Descrpn = 'Unspecified'")), 0);
     const auto udf = [&](const char* table, const char* col, int id) {
         return db().scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(QLatin1String(col), QLatin1String(table)), {id}).toString();
@@ -472,7 +477,7 @@ TEST_P(ImportersTest, OneLetterFirstNamesAreNotTakenForTitles)
 
 // A batch that added a new person type and was then refused took the
 // type's code row with it: its records written again one by one add the
-// type again, and the batches after them find it stored, in any case.
+// type again, and the batches after them find it stored.
 TEST_P(ImportersTest, ANewPersonTypeOfARefusedBatchIsStoredOnceByItsRecordsWrittenAlone)
 {
     const QString nul(QChar(0));
@@ -480,7 +485,7 @@ TEST_P(ImportersTest, ANewPersonTypeOfARefusedBatchIsStoredOnceByItsRecordsWritt
     const QStringList lines = run(ImportExportMode::ImportContacts,
                                   QStringLiteral("Full Name,Home City,Person Type\n"
                                                  "Ann One,Here,Golfer\nBo Two,Th%1ere,Golfer\n"
-                                                 "Cy Three,Here,Golfer\nDi Four,Here,GOLFER\n").arg(nul),
+                                                 "Cy Three,Here,Golfer\nDi Four,Here,Golfer\n").arg(nul),
                                   writer, 2);
     ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("2.  UNABLE TO IMPORT/UPDATE RECORD."))) << lines[1].toStdString();
@@ -883,20 +888,27 @@ TEST_P(ImportersTest, ProjectsWithTheirClassesDatesAndUserFields)
         "Ann Lee,Client,P-1,estate,12312026,Open,1500\n"
         "Bob Oak,Client,P-2,Trust,13312026,Closed,\n"
         "Cy Pine,Client,P-3,trust,,,\n"
-        "Dee Fir,Prospect,P-4,Trust,,,\n"), writer);
+        "Dee Fir,Prospect,P-4,Trust,,,\n"
+        "Eve Ash,Client,P-5,Estate,,,\n"), writer);
     const QStringList expected = {"1.  Importing Ann Lee ", "     Importing Project - P-1 ", "2.  Importing Bob Oak ",
                                   "     IMPORTING PROJECT - P-2  WARNING: INVALID DATE PROJECT DATE OPENED",
                                   "3.  Importing Cy Pine ", "     Importing Project - P-3 "};
-    ASSERT_EQ(lines.size(), 7) << lines.join(u'\n').toStdString();
+    ASSERT_EQ(lines.size(), 9) << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines.mid(0, 6), expected) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines[6].startsWith(QStringLiteral("4.  UNABLE TO IMPORT/UPDATE RECORD."))) << lines[6].toStdString();
+    EXPECT_EQ(lines.mid(7), QStringList({"5.  Importing Eve Ash ", "     Importing Project - P-5 "}));
     struct Expect {
         const char* number;
         int type;
         QDate opened;
         const char* owner;
     };
-    const Expect expects[] = {{"P-1", 4, QDate(2026, 12, 31), "Ann Lee"}, {"P-2", 5, QDate(), "Bob Oak"}, {"P-3", 5, QDate(), "Cy Pine"}};
+    // "estate" and "trust" differ in case from a listed class and one added
+    // before them: classes of their own; "Estate" is the listed one.
+    const Expect expects[] = {{"P-1", 5, QDate(2026, 12, 31), "Ann Lee"},
+                              {"P-2", 6, QDate(), "Bob Oak"},
+                              {"P-3", 7, QDate(), "Cy Pine"},
+                              {"P-5", 4, QDate(), "Eve Ash"}};
     for (const Expect& e : expects) {
         QVariantList row;
         db().readRows(QStringLiteral("SELECT f.Type, f.DateOpen, c.Name, f.id FROM files f JOIN clients c ON c.id = f.ownerid "
@@ -906,12 +918,12 @@ TEST_P(ImportersTest, ProjectsWithTheirClassesDatesAndUserFields)
                               row = {q.value(0), SqlDialect::fromStorage(q.value(1), ColumnType::Date), q.value(2), q.value(3)};
                       });
         ASSERT_EQ(row.size(), 4) << e.number;
-        EXPECT_EQ(row[0].toInt(), e.type) << e.number << ": a class differing in case is the same code, a new one added once";
+        EXPECT_EQ(row[0].toInt(), e.type) << e.number << ": a class is matched case included, a new one added once";
         EXPECT_EQ(row[1].toDateTime().date(), e.opened) << e.number;
         EXPECT_EQ(row[2].toString(), QString::fromLatin1(e.owner)) << e.number;
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM projudf WHERE id = ?"), {row[3]}), 1) << e.number;
     }
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM choices WHERE tag = 'projtypes'")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM choices WHERE tag = 'projtypes'")), 4);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE accnum = 'P-4'")), 0) << "no project without its contact";
     EXPECT_FALSE(db().scalar(QStringLiteral("SELECT udf1 FROM projudf WHERE id = (SELECT id FROM files WHERE accnum = 'P-1')"))
                      .toString().isEmpty());

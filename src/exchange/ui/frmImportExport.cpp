@@ -724,16 +724,21 @@ void frmImportExport::runImport()
     std::unique_ptr<ImportFileStream> stream;
     QList<ImportProblem> problems;
     int good = 0;
+    // Every run that ends before its records are in says so in the status
+    // box too, where the user reads how the run went once the message is gone.
+    const auto cancelled = [this] { ShowStatus(QStringLiteral("Import cancelled: nothing was imported.")); };
     try {
         ImportFileStream check(path, separator);
         if (!mappedHeader(check.header())) {
             AppMsgBox(QStringLiteral("The file's header has changed since its fields were mapped. Operation Canceled."));
+            cancelled();
             return;
         }
         good = check.countGood(&problems);
         stream = std::make_unique<ImportFileStream>(path, separator);
     } catch (const std::exception& e) {
         AppMsgBox(canceledText(QString::fromStdString(e.what())));
+        cancelled();
         return;
     }
     // A file of its header alone (a spreadsheet's empty template, an export
@@ -743,7 +748,7 @@ void frmImportExport::runImport()
         AppMsgBox(canceledText(QStringLiteral("The file %1 holds no records below its header: there is nothing to import.")
                                    .arg(QDir::toNativeSeparators(path))));
         HourglassOn();
-        ShowStatus(QStringLiteral("Import cancelled: nothing was imported."));
+        cancelled();
         return;
     }
     if (!problems.isEmpty()) {
@@ -757,13 +762,13 @@ void frmImportExport::runImport()
         if (good == 0) {
             AppMsgBox(canceledText(refused));
             HourglassOn();
-            ShowStatus(QStringLiteral("Import cancelled: nothing was imported."));
+            cancelled();
             return;
         }
         const int answer = AppMsgBox(refused + QStringLiteral("  Import the other %1 record(s)?").arg(good), vbYesNo);
         HourglassOn();
         if (answer != vbYes) {
-            ShowStatus(QStringLiteral("Import cancelled: nothing was imported."));
+            cancelled();
             return;
         }
     }
@@ -776,6 +781,7 @@ void frmImportExport::runImport()
     std::unique_ptr<ImportRecordWriter> writer = m_operations.importer(m_mode, options);
     if (!writer) {
         AppMsgBox(QStringLiteral("This import is not available. Operation Canceled."));
+        cancelled();
         return;
     }
     QProgressDialog progress(QStringLiteral("Importing records..."), QStringLiteral("Cancel"), 0, good, this);
@@ -810,17 +816,18 @@ void frmImportExport::runImport()
         const ImportResult result = ImportDriver::ImportRecords(m_db, source, good, m_map, *writer, observer, m_batchSize);
         progress.reset();
         if (result.cancelled) {
-            ShowStatus(QStringLiteral("Import cancelled: nothing was imported."));
+            cancelled();
             return;
         }
     } catch (const DbError& e) {
         progress.reset();
         AppMsgBox(canceledText(e.text()));
+        cancelled();
         return;
     } catch (const std::exception& e) {
         progress.reset();
         AppMsgBox(canceledText(QString::fromStdString(e.what())));
-        ShowStatus(QStringLiteral("Import cancelled: nothing was imported."));
+        cancelled();
         return;
     }
     ShowStatus(QStringLiteral("Finished"));
