@@ -1572,4 +1572,46 @@ TEST_P(TradingInstallTest, TheTradesGridsOpenTheDialog)
     EXPECT_EQ(db().scalar("SELECT bsquant FROM trans WHERE acc_id = ?", {acct}).toDouble(), 3.0);
 }
 
+TEST_P(TradingInstallTest, AnEditOfATradeAnotherUserChangedTellsTheGridToReadItAgain)
+{
+    const controls::GridEditorFactory factory = controls::gridEditor(QStringLiteral("trans"));
+    ASSERT_TRUE(factory);
+    struct Case {
+        const char* name;
+        const char* elsewhere; ///< what another workstation does to the trade meanwhile
+        int answer;            ///< to the question the save asks about it
+        double quantityAfter;  ///< the trade's stored quantity, 0 when it is gone
+    };
+    const Case cases[] = {
+        {"changed, and the user keeps the other change", "UPDATE trans SET bsquant = 9 WHERE id = ?", vbNo, 9},
+        {"deleted", "DELETE FROM trans WHERE id = ?", vbOK, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().Execute("DELETE FROM trans");
+        auto grid = db().OpenRecordset("SELECT * FROM trans WHERE acc_id = ?", {acct});
+        grid->AddNew();
+        grid->setCols("acc_id", acct);
+        whenModal<frmPosting>([this](frmPosting* d) {
+            drive(d, [this, d] {
+                chooseProduct("STK");
+                enter(d->txtQuantity, "3");
+                enter(d->txtPrice, "7");
+            });
+        });
+        ASSERT_TRUE(factory()->ShowForm({*grid, true, 2, nullptr}));
+        const qint32 trade = db().scalar("SELECT id FROM trans WHERE acc_id = ?", {acct}).toInt();
+        grid = db().OpenRecordset("SELECT * FROM trans WHERE id = ?", {trade});
+        db().Execute(QString::fromLatin1(c.elsewhere), {trade});
+        messages.clear();
+        messages.answer(c.answer);
+        bool changedElsewhere = false;
+        whenModal<frmPosting>([this](frmPosting* d) { drive(d, [] {}); });
+        EXPECT_FALSE(factory()->ShowForm({*grid, false, 2, nullptr, &changedElsewhere})) << "nothing was saved";
+        EXPECT_TRUE(changedElsewhere) << "the grid lists the trade as it was: " << messages.texts().join('|').toStdString();
+        EXPECT_EQ(db().scalar("SELECT COALESCE(SUM(bsquant), 0) FROM trans WHERE id = ?", {trade}).toDouble(),
+                  c.quantityAfter);
+    }
+}
+
 } // namespace

@@ -38,6 +38,8 @@ public:
     {
         frmPosting dialog(m_db, shell::recordAccess(), sessionChoices(), request.parent);
         dialog.ShowForm(request.rs, request.isNew ? frmPosting::New : frmPosting::Edit);
+        if (request.changedElsewhere)
+            *request.changedElsewhere = dialog.bChangedElsewhere;
         return !dialog.bCanceled;
     }
 

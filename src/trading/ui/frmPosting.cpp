@@ -927,6 +927,7 @@ bool frmPosting::ValidateAndPost()
             const CheckedEdit edit =
                 EditTheTradeChecked(m_db, rs, m_stored, m_snapshot, QDate::currentDate(), m_ids, interest);
             if (edit.declined) {
+                bChangedElsewhere = true;
                 hide();
                 done(QDialog::Rejected);
                 return true;

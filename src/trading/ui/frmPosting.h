@@ -92,6 +92,9 @@ public:
     Mode mode() const { return m_mode; }
 
     bool bCanceled = true;
+    /// Set when an edit's save found the trade changed or deleted by another
+    /// user and stored nothing: the list it came from is out of date.
+    bool bChangedElsewhere = false;
     Transaction trTrans;
     /// In the what-if mode, takes the trade as built before the dialog
     /// accepts it; false, after saying why, keeps the dialog open with its
