@@ -51,8 +51,17 @@ QDateTime shiftedAlarm(const QDateTime& alarm, qint64 shift)
     return AlarmMoment(wall.date(), wall.time());
 }
 
-/// `rec` as it stands after the move.
-ReminderRec movedRecord(const ReminderRec& rec, const MoveRequest& request, const BlockMove& block)
+bool withinTheDay(int minutes)
+{
+    return minutes >= 0 && minutes <= LastMinuteOfDay;
+}
+
+/// `rec` as it stands after the move; none when its start or its end would
+/// leave the target day (a block moved so far that a member crosses
+/// midnight, an activity whose end would run into the next day): a time of
+/// day cannot hold that, and cutting it at midnight would change the
+/// activity's times unasked.
+std::optional<ReminderRec> movedRecord(const ReminderRec& rec, const MoveRequest& request, const BlockMove& block)
 {
     ReminderRec moved = rec;
     moved.StartD = request.day;
@@ -60,14 +69,20 @@ ReminderRec movedRecord(const ReminderRec& rec, const MoveRequest& request, cons
         const bool wasTimed = !rec.IsTask && rec.StartT.isValid();
         const int start = block.block && wasTimed ? minuteOfDay(rec.StartT) - block.deltaMinutes
                                                   : request.time->hour() * 60 + request.time->minute();
+        if (!withinTheDay(start))
+            return std::nullopt;
         moved.StartT = timeValue(start);
         moved.IsTask = false;
         // The end keeps its distance from the start; an item that had no
-        // start takes its duration, when it has one.
-        if (wasTimed && rec.EndT.isValid())
-            moved.EndT = timeValue(minuteOfDay(moved.StartT) + minuteOfDay(rec.EndT) - minuteOfDay(rec.StartT));
-        else if (!wasTimed && rec.duration > 0)
-            moved.EndT = timeValue(minuteOfDay(moved.StartT) + rec.duration);
+        // start takes its duration, when it has one and it fits the day.
+        if (wasTimed && rec.EndT.isValid()) {
+            const int end = start + minuteOfDay(rec.EndT) - minuteOfDay(rec.StartT);
+            if (!withinTheDay(end))
+                return std::nullopt;
+            moved.EndT = timeValue(end);
+        } else if (!wasTimed && rec.duration > 0 && withinTheDay(start + qint64(rec.duration))) {
+            moved.EndT = timeValue(start + rec.duration);
+        }
     }
     const qint64 shift = startMoment(rec).secsTo(startMoment(moved));
     for (QDateTime& alarm : moved.Alarm)
@@ -165,7 +180,12 @@ MoveOutcome MoveActivities(const ActivityContext& ctx, const MoveRequest& reques
             outcome.recurringSkipped = true;
             continue;
         }
-        ReminderRec moved = movedRecord(rec, request, block);
+        const std::optional<ReminderRec> fitted = movedRecord(rec, request, block);
+        if (!fitted) {
+            outcome.pastMidnight = true;
+            continue;
+        }
+        const ReminderRec& moved = *fitted;
         const bool unchanged = moved.StartD == rec.StartD && moved.StartT == rec.StartT && moved.IsTask == rec.IsTask;
         if (unchanged)
             continue;
@@ -177,6 +197,10 @@ MoveOutcome MoveActivities(const ActivityContext& ctx, const MoveRequest& reques
                       ? QStringLiteral("Recurring reminders cannot be moved to a different day or time via drag and drop.")
                       : QStringLiteral("Recurring reminders cannot be moved to a different day via drag and drop."),
                   vbOKOnly);
+    if (outcome.pastMidnight) {
+        AppMsgBox(QStringLiteral("An activity cannot be moved past midnight."), vbOKOnly);
+        return outcome;
+    }
     if (moving.isEmpty())
         return outcome;
 

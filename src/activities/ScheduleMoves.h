@@ -31,6 +31,7 @@ struct MoveOutcome {
     bool recurringSkipped = false; ///< a series was left where it is (and the user told once)
     bool refused = false;        ///< the user may not change a dropped activity; nothing moved
     bool declined = false;       ///< the user declined a double-booking; nothing moved
+    bool pastMidnight = false;   ///< a dropped activity would leave the target day (and the user was told); nothing moved
 };
 
 /// Whether dropped activities keep their distances: the lead and every
@@ -53,6 +54,8 @@ BlockMove MoveAsBlock(const QList<ReminderRec>& rows, int leadId, const QTime& t
 /// (`CheckActivityAccess`) and the double-booking question before anything
 /// is written; then all rows go in one transaction, with the owners'
 /// ScheduleChanged, and the schedule stamp and the user's alarms follow.
+/// A drop that would carry any activity's start or end out of the target
+/// day moves nothing ("An activity cannot be moved past midnight.").
 /// A drop onto the lead's own place changes nothing. Throws DbError;
 /// nothing is written then.
 MoveOutcome MoveActivities(const ActivityContext& ctx, const MoveRequest& request);

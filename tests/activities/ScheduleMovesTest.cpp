@@ -83,6 +83,57 @@ TEST_P(ScheduleMovesTest, ABlockKeepsItsDistancesOnTheNextDay)
     }
 }
 
+TEST_P(ScheduleMovesTest, ADropThatWouldCrossMidnightMovesNothing)
+{
+    struct Case {
+        const char* name;
+        QTime leadStart, leadEnd;   ///< the lead, on Today
+        QTime otherStart, otherEnd; ///< a second activity dragged with it; invalid: none
+        QTime target;
+    };
+    const Case cases[] = {
+        {"a block whose later member would start after midnight", {9, 0}, {10, 0}, {17, 0}, {18, 0}, {20, 0}},
+        {"a block whose earlier member would start before midnight", {20, 0}, {21, 0}, {8, 0}, {9, 0}, {9, 0}},
+        {"a block whose later member would end after midnight", {9, 0}, {10, 0}, {14, 0}, {15, 0}, {18, 0}},
+        {"one activity whose end would run into the next day", {22, 0}, {23, 30}, {}, {}, {23, 30}},
+    };
+    for (const Case& c : cases) {
+        m_messages.clear();
+        const int lead = add({.start = at(c.leadStart.hour(), c.leadStart.minute()),
+                              .end = at(c.leadEnd.hour(), c.leadEnd.minute())});
+        QList<int> ids{lead};
+        if (c.otherStart.isValid())
+            ids << add({.start = at(c.otherStart.hour(), c.otherStart.minute()),
+                        .end = at(c.otherEnd.hour(), c.otherEnd.minute())});
+        const MoveOutcome outcome = drop(ids, Today.addDays(1), c.target);
+        EXPECT_TRUE(outcome.pastMidnight) << c.name;
+        EXPECT_EQ(outcome.moved, 0) << c.name;
+        EXPECT_EQ(m_messages.texts(), QStringList{"An activity cannot be moved past midnight."}) << c.name;
+        EXPECT_EQ(dayOf(lead), Today) << c.name << ": nothing moves when one does not fit";
+        EXPECT_EQ(timeOf(lead, "StartT"), c.leadStart) << c.name;
+        EXPECT_EQ(timeOf(lead, "EndT"), c.leadEnd) << c.name;
+        if (c.otherStart.isValid()) {
+            EXPECT_EQ(timeOf(ids.last(), "StartT"), c.otherStart) << c.name;
+            EXPECT_EQ(timeOf(ids.last(), "EndT"), c.otherEnd) << c.name;
+        }
+    }
+}
+
+TEST_P(ScheduleMovesTest, ABlockThatEndsAtTheLastMinuteStillMoves)
+{
+    const int nine = add({.start = at(9), .end = at(10)});
+    const int later = add({.start = at(12), .end = at(13, 59)});
+    EXPECT_EQ(drop({nine, later}, Today, QTime(19, 0)).moved, 2);
+    EXPECT_EQ(timeOf(later, "StartT"), QTime(22, 0));
+    EXPECT_EQ(timeOf(later, "EndT"), QTime(23, 59));
+    // A to-do whose duration would outrun the day takes no end, but moves.
+    const int todo = add({.duration = 120});
+    EXPECT_EQ(drop({todo}, Today.addDays(1), QTime(23, 0)).moved, 1);
+    EXPECT_EQ(timeOf(todo, "StartT"), QTime(23, 0));
+    EXPECT_EQ(timeOf(todo, "EndT"), QTime()) << "no end cut at midnight";
+    EXPECT_TRUE(m_messages.texts().isEmpty()) << m_messages.texts().join('|').toStdString();
+}
+
 TEST_P(ScheduleMovesTest, AnUntimedItemMakesEveryoneGoToTheTargetTime)
 {
     const int timed = add({.start = at(9), .end = at(9, 30)});
