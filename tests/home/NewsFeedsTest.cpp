@@ -238,6 +238,25 @@ TEST_P(NewsFeedsDialogTest, RemovingTheLastLeavesAnEmptyList)
     EXPECT_TRUE(m_messages.texts().isEmpty()) << "no confirmation";
 }
 
+TEST_P(NewsFeedsDialogTest, AnEntryRemovedAtAnotherWorkstationGoesWhenSelected)
+{
+    store().add({.title = "Alpha", .url = "https://a.example/", .numberToShow = 9});
+    const int gone = store().add({.title = "Beta", .url = "https://b.example/", .numberToShow = 3});
+    store().add({.title = "Gamma", .url = "https://g.example/", .numberToShow = 4});
+    auto dialog = open();
+    ASSERT_EQ(dialog->txtURL->text(), "https://a.example/");
+    ASSERT_TRUE(store().remove(gone));
+    QTest::keyClick(dialog->lstFeeds, Qt::Key_Down);
+    EXPECT_EQ(entries(*dialog), (QStringList{"Alpha", "Gamma"}));
+    EXPECT_EQ(dialog->lstFeeds->currentItem(), nullptr);
+    EXPECT_TRUE(dialog->txtURL->text().isEmpty()) << "never Alpha's address under Beta's entry";
+    EXPECT_EQ(dialog->txtNumber->text(), "5");
+    EXPECT_FALSE(dialog->cmdRemove->isEnabled());
+    QTest::keyClick(dialog->lstFeeds, Qt::Key_Down);
+    EXPECT_EQ(dialog->txtURL->text(), "https://a.example/") << "the list still selects what is left";
+    EXPECT_EQ(rows(), (QStringList{"Alpha|https://a.example/|9|0", "Gamma|https://g.example/|4|0"}));
+}
+
 TEST_P(NewsFeedsDialogTest, WhatIsTypedIsCheckedBeforeAnythingIsRead)
 {
     struct Case {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -173,6 +174,18 @@ void frmNewsFeeds::selectEntry()
             cmdRemove->setEnabled(!isReading());
             return;
         }
+    // Removed meanwhile at another workstation: its entry goes, so the boxes
+    // never show the subscription selected before under this one's entry
+    // (a Save would have changed that one).
+    {
+        const QSignalBlocker quiet(lstFeeds);
+        delete lstFeeds->takeItem(lstFeeds->row(entry));
+        lstFeeds->setCurrentRow(-1);
+        lstFeeds->clearSelection();
+    }
+    txtURL->clear();
+    txtNumber->setText(QString::number(NewsFeedLimits::DefaultItemsShown));
+    cmdRemove->setEnabled(false);
 }
 
 void frmNewsFeeds::stepNumber(int by)
