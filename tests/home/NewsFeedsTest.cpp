@@ -257,6 +257,21 @@ TEST_P(NewsFeedsDialogTest, AnEntryRemovedAtAnotherWorkstationGoesWhenSelected)
     EXPECT_EQ(rows(), (QStringList{"Alpha|https://a.example/|9|0", "Gamma|https://g.example/|4|0"}));
 }
 
+TEST_P(NewsFeedsDialogTest, ASubscriptionAddedAtAnotherWorkstationIsListedWhenSaved)
+{
+    store().add({.title = "Alpha", .url = server.url("/alpha.xml"), .numberToShow = 1});
+    auto dialog = open();
+    store().add({.title = "Old title", .url = server.url("/markets.xml"), .numberToShow = 5});
+    save(*dialog, server.url("/markets.xml"), "8");
+    EXPECT_EQ(entries(*dialog), (QStringList{"Alpha", "Markets"})) << "the saved subscription is listed";
+    EXPECT_EQ(rows(), (QStringList{"Alpha|" + server.url("/alpha.xml") + "|1|0",
+                                   "Markets|" + server.url("/markets.xml") + "|8|0"}))
+        << "that row changed, no second one";
+    dialog->lstFeeds->setCurrentRow(1);
+    EXPECT_EQ(dialog->txtURL->text(), server.url("/markets.xml"));
+    EXPECT_EQ(dialog->txtNumber->text(), "8");
+}
+
 TEST_P(NewsFeedsDialogTest, WhatIsTypedIsCheckedBeforeAnythingIsRead)
 {
     struct Case {

@@ -265,9 +265,15 @@ void frmNewsFeeds::feedRead(const QString& url, int numberToShow)
             feed.id = known->id;
             m_store.update(feed);
             tx.commit();
-            // The entry of the subscription that was saved takes the feed's title.
-            if (QListWidgetItem* entry = lstFeeds->item(entryOf(feed.id)))
+            // The entry of the subscription that was saved takes the feed's title;
+            // one added meanwhile at another workstation has none yet and is listed
+            // at the end, as a new one.
+            if (QListWidgetItem* entry = lstFeeds->item(entryOf(feed.id))) {
                 entry->setText(title);
+            } else {
+                auto* added = new QListWidgetItem(title, lstFeeds);
+                added->setData(Qt::UserRole, feed.id);
+            }
             return;
         }
         feed.id = m_store.add(feed);
