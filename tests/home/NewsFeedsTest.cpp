@@ -238,6 +238,40 @@ TEST_P(NewsFeedsDialogTest, RemovingTheLastLeavesAnEmptyList)
     EXPECT_TRUE(m_messages.texts().isEmpty()) << "no confirmation";
 }
 
+TEST_P(NewsFeedsDialogTest, AnEntryRemovedAtAnotherWorkstationGoesWhenSelected)
+{
+    store().add({.title = "Alpha", .url = "https://a.example/", .numberToShow = 9});
+    const int gone = store().add({.title = "Beta", .url = "https://b.example/", .numberToShow = 3});
+    store().add({.title = "Gamma", .url = "https://g.example/", .numberToShow = 4});
+    auto dialog = open();
+    ASSERT_EQ(dialog->txtURL->text(), "https://a.example/");
+    ASSERT_TRUE(store().remove(gone));
+    QTest::keyClick(dialog->lstFeeds, Qt::Key_Down);
+    EXPECT_EQ(entries(*dialog), (QStringList{"Alpha", "Gamma"}));
+    EXPECT_EQ(dialog->lstFeeds->currentItem(), nullptr);
+    EXPECT_TRUE(dialog->txtURL->text().isEmpty()) << "never Alpha's address under Beta's entry";
+    EXPECT_EQ(dialog->txtNumber->text(), "5");
+    EXPECT_FALSE(dialog->cmdRemove->isEnabled());
+    QTest::keyClick(dialog->lstFeeds, Qt::Key_Down);
+    EXPECT_EQ(dialog->txtURL->text(), "https://a.example/") << "the list still selects what is left";
+    EXPECT_EQ(rows(), (QStringList{"Alpha|https://a.example/|9|0", "Gamma|https://g.example/|4|0"}));
+}
+
+TEST_P(NewsFeedsDialogTest, ASubscriptionAddedAtAnotherWorkstationIsListedWhenSaved)
+{
+    store().add({.title = "Alpha", .url = server.url("/alpha.xml"), .numberToShow = 1});
+    auto dialog = open();
+    store().add({.title = "Old title", .url = server.url("/markets.xml"), .numberToShow = 5});
+    save(*dialog, server.url("/markets.xml"), "8");
+    EXPECT_EQ(entries(*dialog), (QStringList{"Alpha", "Markets"})) << "the saved subscription is listed";
+    EXPECT_EQ(rows(), (QStringList{"Alpha|" + server.url("/alpha.xml") + "|1|0",
+                                   "Markets|" + server.url("/markets.xml") + "|8|0"}))
+        << "that row changed, no second one";
+    dialog->lstFeeds->setCurrentRow(1);
+    EXPECT_EQ(dialog->txtURL->text(), server.url("/markets.xml"));
+    EXPECT_EQ(dialog->txtNumber->text(), "8");
+}
+
 TEST_P(NewsFeedsDialogTest, WhatIsTypedIsCheckedBeforeAnythingIsRead)
 {
     struct Case {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -173,6 +174,18 @@ void frmNewsFeeds::selectEntry()
             cmdRemove->setEnabled(!isReading());
             return;
         }
+    // Removed meanwhile at another workstation: its entry goes, so the boxes
+    // never show the subscription selected before under this one's entry
+    // (a Save would have changed that one).
+    {
+        const QSignalBlocker quiet(lstFeeds);
+        delete lstFeeds->takeItem(lstFeeds->row(entry));
+        lstFeeds->setCurrentRow(-1);
+        lstFeeds->clearSelection();
+    }
+    txtURL->clear();
+    txtNumber->setText(QString::number(NewsFeedLimits::DefaultItemsShown));
+    cmdRemove->setEnabled(false);
 }
 
 void frmNewsFeeds::stepNumber(int by)
@@ -252,9 +265,15 @@ void frmNewsFeeds::feedRead(const QString& url, int numberToShow)
             feed.id = known->id;
             m_store.update(feed);
             tx.commit();
-            // The entry of the subscription that was saved takes the feed's title.
-            if (QListWidgetItem* entry = lstFeeds->item(entryOf(feed.id)))
+            // The entry of the subscription that was saved takes the feed's title;
+            // one added meanwhile at another workstation has none yet and is listed
+            // at the end, as a new one.
+            if (QListWidgetItem* entry = lstFeeds->item(entryOf(feed.id))) {
                 entry->setText(title);
+            } else {
+                auto* added = new QListWidgetItem(title, lstFeeds);
+                added->setData(Qt::UserRole, feed.id);
+            }
             return;
         }
         feed.id = m_store.add(feed);
