@@ -81,6 +81,11 @@ protected:
         showActive(m_dialog.get());
         return m_dialog.get();
     }
+    void deleteElsewhere(int id)
+    {
+        db().Execute(QStringLiteral("DELETE FROM autostep WHERE autoid = ?"), {id});
+        db().Execute(QStringLiteral("DELETE FROM auto WHERE id = ?"), {id});
+    }
     QStringList listed() const
     {
         QStringList out;
@@ -211,8 +216,7 @@ TEST_P(frmAutoTest, RunOfAScriptDeletedAtAnotherWorkstationIsRefusedAndItLeavesT
     frmAuto* f = open();
     EXPECT_EQ(listed(), QStringList({"Billing run", "Call list", "Week plan"}));
     // Another workstation deletes "Call list" while the list is open.
-    db().Execute(QStringLiteral("DELETE FROM autostep WHERE autoid = ?"), {contacts});
-    db().Execute(QStringLiteral("DELETE FROM auto WHERE id = ?"), {contacts});
+    deleteElsewhere(contacts);
 
     f->lstAutos->setCurrentRow(1);
     QTest::mouseClick(f->cmdRun, Qt::LeftButton);
@@ -247,8 +251,7 @@ TEST_P(frmAutoTest, EditOfAScriptDeletedAtAnotherWorkstationIsRefusedAndItLeaves
     frmAuto* f = m_dialog.get();
     QTest::mouseClick(f->cmdShowEdit, Qt::LeftButton);
     // Another workstation deletes "Call list" while the list is open.
-    db().Execute(QStringLiteral("DELETE FROM autostep WHERE autoid = ?"), {contacts});
-    db().Execute(QStringLiteral("DELETE FROM auto WHERE id = ?"), {contacts});
+    deleteElsewhere(contacts);
 
     f->lstAutos->setCurrentRow(1);
     QTest::mouseClick(f->cmdEdit, Qt::LeftButton);
