@@ -81,6 +81,11 @@ protected:
         showActive(m_dialog.get());
         return m_dialog.get();
     }
+    void deleteElsewhere(int id)
+    {
+        db().Execute(QStringLiteral("DELETE FROM autostep WHERE autoid = ?"), {id});
+        db().Execute(QStringLiteral("DELETE FROM auto WHERE id = ?"), {id});
+    }
     QStringList listed() const
     {
         QStringList out;
@@ -211,8 +216,7 @@ TEST_P(frmAutoTest, RunOfAScriptDeletedAtAnotherWorkstationIsRefusedAndItLeavesT
     frmAuto* f = open();
     EXPECT_EQ(listed(), QStringList({"Billing run", "Call list", "Week plan"}));
     // Another workstation deletes "Call list" while the list is open.
-    db().Execute(QStringLiteral("DELETE FROM autostep WHERE autoid = ?"), {contacts});
-    db().Execute(QStringLiteral("DELETE FROM auto WHERE id = ?"), {contacts});
+    deleteElsewhere(contacts);
 
     f->lstAutos->setCurrentRow(1);
     QTest::mouseClick(f->cmdRun, Qt::LeftButton);
@@ -231,6 +235,37 @@ TEST_P(frmAutoTest, RunOfAScriptDeletedAtAnotherWorkstationIsRefusedAndItLeavesT
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs[0].id, planner);
     EXPECT_EQ(runs[0].StepCount(), 1);
+}
+
+TEST_P(frmAutoTest, EditOfAScriptDeletedAtAnotherWorkstationIsRefusedAndItLeavesTheList)
+{
+    QList<int> edited;
+    AutoListServices services{*m_table, m_session};
+    services.edit = [&](AutoScriptTable& scripts, int index, QWidget*) {
+        edited.append(scripts.AutoScripts[index].id);
+        return false;
+    };
+    services.today = QDate(2026, 12, 18);
+    m_dialog = std::make_unique<frmAuto>(std::move(services), nullptr);
+    showActive(m_dialog.get());
+    frmAuto* f = m_dialog.get();
+    QTest::mouseClick(f->cmdShowEdit, Qt::LeftButton);
+    // Another workstation deletes "Call list" while the list is open.
+    deleteElsewhere(contacts);
+
+    f->lstAutos->setCurrentRow(1);
+    QTest::mouseClick(f->cmdEdit, Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList({"This automation has been deleted at another workstation."}));
+    EXPECT_TRUE(edited.isEmpty()) << "the editor would show the script without its steps";
+    EXPECT_EQ(listed(), QStringList({"Billing run", "Week plan"}));
+    EXPECT_EQ(f->txtDescribe->toPlainText(), "Billing run explained");
+    EXPECT_FALSE(m_table->script(contacts));
+    EXPECT_EQ(f->focusWidget(), f->lstAutos);
+
+    // A script still stored opens in the editor as before.
+    f->lstAutos->setCurrentRow(1);
+    QTest::mouseClick(f->cmdEdit, Qt::LeftButton);
+    EXPECT_EQ(edited, QList<int>({planner}));
 }
 
 } // namespace

@@ -240,6 +240,9 @@ void frmAuto::editScript()
     const int index = selectedIndex();
     if (index < 0 || !m_services.edit)
         return;
+    // Its steps are gone with it: the editor would show a script without them.
+    if (forgetDeleted(index))
+        return;
     const int id = m_services.scripts.AutoScripts[index].id;
     if (!loadSteps(index))
         return;
