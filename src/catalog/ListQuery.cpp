@@ -104,6 +104,13 @@ bool onlyStars(const QString& pattern)
     return std::all_of(pattern.cbegin(), pattern.cend(), [](QChar ch) { return ch == u'*'; });
 }
 
+// A day pattern typed as month/day only ("11/*", "1?/*") names those days
+// of every year; without the year it has no key form and matched nothing.
+QString datePatternOfEveryYear(const QString& pattern)
+{
+    return pattern.count(u'/') == 1 ? pattern + QStringLiteral("/*") : pattern;
+}
+
 // Whether an empty text meets "<empty> op key": it sorts below every other.
 bool emptyTextPasses(const QString& op, const QString& key)
 {
@@ -597,6 +604,8 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
     auto text = [&](const QVariant& v) {
         if (userField && type == FieldType::Time && v.typeId() == QMetaType::QString && hasWildcards(v.toString()))
             return timePattern(v.toString());
+        if (userField && type == FieldType::Date && v.typeId() == QMetaType::QString && hasWildcards(v.toString()))
+            return ToSortKey(datePatternOfEveryYear(v.toString()), FieldTypeCode(type));
         return userField ? ToSortKey(v, FieldTypeCode(type)) : v.toString();
     };
     auto bind = [&](const QVariant& v) {
@@ -711,7 +720,8 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
                 params << SqlDialect::wildcardPattern(timePattern(c.value.toString()));
             } else {
                 part = pg ? QStringLiteral("to_char(%1, 'YYYY-MM-DD')").arg(col) : QStringLiteral("substr(%1, 1, 10)").arg(col);
-                params << SqlDialect::wildcardPattern(ToSortKey(c.value, FieldTypeCode(FieldType::Date)).replace(u'/', u'-'));
+                params << SqlDialect::wildcardPattern(
+                    ToSortKey(datePatternOfEveryYear(c.value.toString()), FieldTypeCode(FieldType::Date)).replace(u'/', u'-'));
             }
             return negate ? QStringLiteral("(NOT (") + part + likeEscape + QStringLiteral("))") : u'(' + part + likeEscape + u')';
         }

@@ -141,6 +141,9 @@ TEST_P(ListStoreTest, ConditionsRunOnBothEngines)
         {"none of a choice", {metalsNone}, {ana}},
         {"a user-field date before", {t.condition("clntudf", "udf1", "<", QDate(1960, 1, 1))}, {ana}},
         {"a user-field date typed with wildcards", {t.condition("clntudf", "udf1", "LIKE", "5/*/1950")}, {ana}},
+        {"a user-field date typed as month and day", {t.condition("clntudf", "udf1", "LIKE", "5/*")}, {ana}},
+        {"a date column typed as month and day", {t.condition("clients", "AddedOn", "LIKE", "*/4")}, {ana, bob}},
+        {"a date column not of a month and day", {t.condition("clients", "AddedOn", "NOT LIKE", "*/4")}, {cy}},
         {"a date column by whole days", {t.condition("clients", "AddedOn", "LIKE", day)}, {ana, bob}},
         {"a date column after a day", {t.condition("clients", "AddedOn", ">", day)}, {cy}},
     };
