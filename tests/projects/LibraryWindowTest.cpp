@@ -857,6 +857,39 @@ TEST_P(LibraryWindowTest, DeleteShowsTheNextSiblingElseThePreviousElseTheRoot)
     }
 }
 
+// A book shown empty, given an item at another workstation since the tree
+// was read: Delete asked nothing and deleted the item and its document with
+// the book.
+TEST_P(LibraryWindowTest, ABookGivenAnEntryElsewhereSinceTheTreeWasReadAsksBeforeDeleting)
+{
+    LibraryAccess carla(5);
+    LibraryStore store(db(), carla, DocPermission::Default, QStringLiteral("DESK-B"));
+    const int book = store.addEntry(true, 0);
+    db().Execute("UPDATE reflib SET title = 'Book' WHERE id = ?", {book});
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Book"));
+    ASSERT_EQ(node(*w, "Book")->childCount(), 0);
+    const int item = documentItem("elsewhere");
+    db().Execute("UPDATE reflib SET ParentID = ? WHERE id = ?", {book, item});
+    const int doc = db().scalar("SELECT DocID FROM reflib WHERE id = ?", {item}).toInt();
+    const QString question = "This Book contains Library items.  Click 'Yes' to delete the items also or click 'No' "
+                             "to make them a member of the root Library Book";
+
+    messages.answer(vbCancel);
+    QTest::mouseClick(button(*w, "&Delete"), Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList{question});
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reflib WHERE id IN (?, ?)", {book, item}).toInt(), 2);
+
+    messages.clear();
+    messages.answer(vbNo);
+    QTest::mouseClick(button(*w, "&Delete"), Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList{question});
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reflib WHERE id = ?", {book}).toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT ParentID FROM reflib WHERE id = ?", {item}).toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM RefDocuments WHERE id = ?", {doc}).toInt(), 1);
+    EXPECT_TRUE(node(*w, "Plan")) << "the item moved to the top is in the tree";
+}
+
 // An entry deleted at another workstation after the tree was read: chosen,
 // the pane went on naming the entry shown before under its node, without a
 // word; deleted, it was said to be gone and its node stayed in the tree.
