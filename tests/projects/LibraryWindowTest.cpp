@@ -77,6 +77,16 @@ protected:
         return id;
     }
 
+    /// A book, or an item at the top, named `title` and owned by user 5.
+    int namedEntry(bool isBook, const QString& title)
+    {
+        LibraryAccess carla(5);
+        LibraryStore store(db(), carla, DocPermission::Default, QStringLiteral("DESK-A"));
+        const int id = store.addEntry(isBook, 0);
+        db().Execute("UPDATE reflib SET title = ? WHERE id = ?", {title, id});
+        return id;
+    }
+
     /// The window over a library holding "Plan" with `column` of its row set to `value`.
     std::unique_ptr<frmRefLib> openOnPlanWith(const shell::RecordAccess& access, const char* column, const QString& value)
     {
@@ -798,9 +808,7 @@ TEST_P(LibraryWindowTest, ChangingOrDeletingAnEntryFiledUnderAProjectReloadsTheP
 TEST_P(LibraryWindowTest, AnEntryWithoutADocumentHasNoProjectAndNoPermissions)
 {
     LibraryAccess carla(5);
-    LibraryStore store(db(), carla, DocPermission::Default, QStringLiteral("DESK-A"));
-    const int id = store.addEntry(false, 0);
-    db().Execute("UPDATE reflib SET title = 'Empty' WHERE id = ?", {id});
+    namedEntry(false, "Empty");
     auto w = open(carla);
     w->tree()->setCurrentItem(node(*w, "Empty"));
     EXPECT_FALSE(w->projectField()->Enabled());
@@ -863,9 +871,7 @@ TEST_P(LibraryWindowTest, DeleteShowsTheNextSiblingElseThePreviousElseTheRoot)
 TEST_P(LibraryWindowTest, ABookGivenAnEntryElsewhereSinceTheTreeWasReadAsksBeforeDeleting)
 {
     LibraryAccess carla(5);
-    LibraryStore store(db(), carla, DocPermission::Default, QStringLiteral("DESK-B"));
-    const int book = store.addEntry(true, 0);
-    db().Execute("UPDATE reflib SET title = 'Book' WHERE id = ?", {book});
+    const int book = namedEntry(true, "Book");
     auto w = open(carla);
     w->tree()->setCurrentItem(node(*w, "Book"));
     ASSERT_EQ(node(*w, "Book")->childCount(), 0);
