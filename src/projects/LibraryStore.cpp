@@ -207,6 +207,14 @@ std::optional<LibraryEntry> LibraryStore::entryOfDocument(int docId) const
     return entryOfRow(*rs);
 }
 
+bool LibraryStore::hasEntries(int bookId) const
+{
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM reflib WHERE ParentID = ?");
+    QVariantList params{bookId};
+    Visibility::restrict(sql, params, m_access.visibility().condition(u"userid", Visibility::SharedRows::Shown));
+    return m_db.scalar(sql, params).toInt() > 0;
+}
+
 int LibraryStore::addEntry(bool isBook, int bookId)
 {
     const QDateTime now = QDateTime::currentDateTime();

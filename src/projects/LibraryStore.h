@@ -165,6 +165,9 @@ public:
     std::unique_ptr<RecSet> entryRow(int id) const;
     /// The visible entry holding document `docId`.
     std::optional<LibraryEntry> entryOfDocument(int docId) const;
+    /// Whether book `bookId` holds entries the user may see, as the database
+    /// holds them now (another workstation may have filed one since).
+    bool hasEntries(int bookId) const;
 
     /// Adds a book (at the top) or an item (in `bookId`, 0 the top) owned
     /// by the current user: "New Book" or "New Script". Returns its id.

@@ -77,6 +77,16 @@ protected:
         return id;
     }
 
+    /// A book, or an item at the top, named `title` and owned by user 5.
+    int namedEntry(bool isBook, const QString& title)
+    {
+        LibraryAccess carla(5);
+        LibraryStore store(db(), carla, DocPermission::Default, QStringLiteral("DESK-A"));
+        const int id = store.addEntry(isBook, 0);
+        db().Execute("UPDATE reflib SET title = ? WHERE id = ?", {title, id});
+        return id;
+    }
+
     /// The window over a library holding "Plan" with `column` of its row set to `value`.
     std::unique_ptr<frmRefLib> openOnPlanWith(const shell::RecordAccess& access, const char* column, const QString& value)
     {
@@ -798,9 +808,7 @@ TEST_P(LibraryWindowTest, ChangingOrDeletingAnEntryFiledUnderAProjectReloadsTheP
 TEST_P(LibraryWindowTest, AnEntryWithoutADocumentHasNoProjectAndNoPermissions)
 {
     LibraryAccess carla(5);
-    LibraryStore store(db(), carla, DocPermission::Default, QStringLiteral("DESK-A"));
-    const int id = store.addEntry(false, 0);
-    db().Execute("UPDATE reflib SET title = 'Empty' WHERE id = ?", {id});
+    namedEntry(false, "Empty");
     auto w = open(carla);
     w->tree()->setCurrentItem(node(*w, "Empty"));
     EXPECT_FALSE(w->projectField()->Enabled());
@@ -855,6 +863,37 @@ TEST_P(LibraryWindowTest, DeleteShowsTheNextSiblingElseThePreviousElseTheRoot)
         EXPECT_EQ(w->tree()->currentItem()->text(0), step.shown) << "after deleting " << step.deleted;
         EXPECT_EQ(w->findChild<QLineEdit*>("txtName")->text(), step.shown) << "after deleting " << step.deleted;
     }
+}
+
+// A book shown empty, given an item at another workstation since the tree
+// was read: Delete asked nothing and deleted the item and its document with
+// the book.
+TEST_P(LibraryWindowTest, ABookGivenAnEntryElsewhereSinceTheTreeWasReadAsksBeforeDeleting)
+{
+    LibraryAccess carla(5);
+    const int book = namedEntry(true, "Book");
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Book"));
+    ASSERT_EQ(node(*w, "Book")->childCount(), 0);
+    const int item = documentItem("elsewhere");
+    db().Execute("UPDATE reflib SET ParentID = ? WHERE id = ?", {book, item});
+    const int doc = db().scalar("SELECT DocID FROM reflib WHERE id = ?", {item}).toInt();
+    const QString question = "This Book contains Library items.  Click 'Yes' to delete the items also or click 'No' "
+                             "to make them a member of the root Library Book";
+
+    messages.answer(vbCancel);
+    QTest::mouseClick(button(*w, "&Delete"), Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList{question});
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reflib WHERE id IN (?, ?)", {book, item}).toInt(), 2);
+
+    messages.clear();
+    messages.answer(vbNo);
+    QTest::mouseClick(button(*w, "&Delete"), Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList{question});
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reflib WHERE id = ?", {book}).toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT ParentID FROM reflib WHERE id = ?", {item}).toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM RefDocuments WHERE id = ?", {doc}).toInt(), 1);
+    EXPECT_TRUE(node(*w, "Plan")) << "the item moved to the top is in the tree";
 }
 
 // An entry deleted at another workstation after the tree was read: chosen,

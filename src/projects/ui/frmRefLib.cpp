@@ -671,7 +671,16 @@ void frmRefLib::deleteEntry()
         return;
     BookEntries children = BookEntries::Delete;
     QTreeWidgetItem* node = m_tree->currentItem();
-    if (m_shown->isBook && node && node->childCount() > 0) {
+    // Asked by the entries the book holds now, not by the tree: one filed
+    // in it at another workstation since would go without a word.
+    bool hasEntries = false;
+    try {
+        hasEntries = m_shown->isBook && m_services.store->hasEntries(m_shown->id);
+    } catch (const DbError& e) {
+        AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
+        return;
+    }
+    if (hasEntries) {
         const int answer = AppMsgBox(QStringLiteral("This Book contains Library items.  Click 'Yes' to delete the items "
                                                     "also or click 'No' to make them a member of the root Library Book"),
                                      vbYesNoCancel | vbQuestion, QStringLiteral("Delete Library Items?"));
