@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 using namespace tavrell;
 using namespace tavrell::reports;
@@ -646,6 +647,12 @@ TEST_F(ReportExportTest, DocumentsThatCannotBeReadAreRefused)
     lying[itemCount] = char(0x7f);
     QByteArray longer = good;
     longer.append("extra");
+    std::vector<ReportPage> withoutPaper = pages();
+    withoutPaper[1].paper.width = 0;
+    std::vector<ReportPage> negativeMargin = pages();
+    negativeMargin[0].paper.topMargin = -1440;
+    std::vector<ReportPage> fontOfNoSize = pages();
+    fontOfNoSize[2].items.back().font.size = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -657,6 +664,12 @@ TEST_F(ReportExportTest, DocumentsThatCannotBeReadAreRefused)
         {"truncated", good.left(good.size() / 2), QStringLiteral("The report document is damaged or incomplete.")},
         {"bytes after its end", longer, QStringLiteral("The report document is damaged or incomplete.")},
         {"huge item count", lying, QStringLiteral("The report document is damaged or incomplete.")},
+        {"a page without paper", ReportDocument::toBytes(withoutPaper),
+         QStringLiteral("The report document is damaged or incomplete.")},
+        {"a negative margin", ReportDocument::toBytes(negativeMargin),
+         QStringLiteral("The report document is damaged or incomplete.")},
+        {"a font of no size", ReportDocument::toBytes(fontOfNoSize),
+         QStringLiteral("The report document is damaged or incomplete.")},
         {"newer version", newer,
          QStringLiteral("The report document was saved by a newer version of the program and cannot be read.")},
     };
