@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 using namespace tavrell;
 using namespace tavrell::reports;
@@ -214,6 +215,50 @@ TEST_F(ReportExportTest, HtmlBringsAPageWiderThanItsPaperWithinIt)
     EXPECT_GT(block, second);
     EXPECT_GT(html.indexOf(QStringLiteral(">2047</div>"), second), block) << "the column is in the scaled block";
     EXPECT_TRUE(html.contains(QStringLiteral("width:816.00px;height:1056.00px;"))) << "the page keeps its paper's size";
+}
+
+// The rich text of such a page set its columns at tab stops beyond the
+// right margin, where a word processor wraps the line: the last years'
+// columns stood under the first ones. Its places and font sizes are now
+// scaled to stand between the margins; a page that fits keeps its own.
+TEST_F(ReportExportTest, RichTextBringsAPageWiderThanItsPaperWithinTheMargins)
+{
+    const auto pageWithColumns = [](qint32 last) {
+        ReportPage page;
+        page.paper = PageSetup{};  // 12240 twips wide, 1440 margins
+        for (const qint32 left : {1440, 4000, last}) {
+            PageItem text;
+            text.box = QRect(left, 1440, 1500, 250);
+            text.text = QStringLiteral("Year%1").arg(left);
+            text.alignment = 1;
+            text.font.size = 10;
+            page.items.push_back(text);
+        }
+        return page;
+    };
+    const auto tabStops = [](const QString& rtf) {
+        QList<int> stops;
+        QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("\\\\tx(\\d+)")).globalMatch(rtf);
+        while (it.hasNext())
+            stops << it.next().captured(1).toInt();
+        return stops;
+    };
+    const qint32 printable = PageSetup{}.printWidth();
+
+    const QString fits = QString::fromLatin1(reportRtf({pageWithColumns(8000)}, QStringLiteral("Maturity")));
+    EXPECT_EQ(tabStops(fits), (QList<int>{1440 + 1499 - 1440, 4000 + 1499 - 1440, 8000 + 1499 - 1440}));
+    EXPECT_TRUE(fits.contains(QStringLiteral("\\fs20"))) << "a page that fits keeps its font size";
+
+    const QString wide = QString::fromLatin1(reportRtf({pageWithColumns(30000)}, QStringLiteral("Maturity")));
+    const QList<int> stops = tabStops(wide);
+    ASSERT_EQ(stops.size(), 3);
+    EXPECT_LE(stops.back(), printable) << "the last column within the right margin";
+    EXPECT_GT(stops.back(), printable - 20) << "the page fills the printable width";
+    EXPECT_LT(stops[0], stops[1]);
+    const double fit = double(printable) / (30000 + 1500 - 1440);
+    EXPECT_NEAR(stops[1], (4000 + 1499 - 1440) * fit, 1) << "the columns keep their places, scaled";
+    EXPECT_TRUE(wide.contains(QStringLiteral("\\fs%1").arg(std::lround(10 * fit * 2)))) << "fonts scaled alike";
+    EXPECT_FALSE(wide.contains(QStringLiteral("\\fs20")));
 }
 
 TEST_F(ReportExportTest, HtmlAndRtfKeepTheTextsEscaped)
@@ -602,6 +647,12 @@ TEST_F(ReportExportTest, DocumentsThatCannotBeReadAreRefused)
     lying[itemCount] = char(0x7f);
     QByteArray longer = good;
     longer.append("extra");
+    std::vector<ReportPage> withoutPaper = pages();
+    withoutPaper[1].paper.width = 0;
+    std::vector<ReportPage> negativeMargin = pages();
+    negativeMargin[0].paper.topMargin = -1440;
+    std::vector<ReportPage> fontOfNoSize = pages();
+    fontOfNoSize[2].items.back().font.size = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -613,6 +664,12 @@ TEST_F(ReportExportTest, DocumentsThatCannotBeReadAreRefused)
         {"truncated", good.left(good.size() / 2), QStringLiteral("The report document is damaged or incomplete.")},
         {"bytes after its end", longer, QStringLiteral("The report document is damaged or incomplete.")},
         {"huge item count", lying, QStringLiteral("The report document is damaged or incomplete.")},
+        {"a page without paper", ReportDocument::toBytes(withoutPaper),
+         QStringLiteral("The report document is damaged or incomplete.")},
+        {"a negative margin", ReportDocument::toBytes(negativeMargin),
+         QStringLiteral("The report document is damaged or incomplete.")},
+        {"a font of no size", ReportDocument::toBytes(fontOfNoSize),
+         QStringLiteral("The report document is damaged or incomplete.")},
         {"newer version", newer,
          QStringLiteral("The report document was saved by a newer version of the program and cannot be read.")},
     };

@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QTime>
 #include <QtEndian>
+#include <cmath>
 #include <cstring>
 
 namespace tavrell::reports {
@@ -317,6 +318,12 @@ bool ReportDocument::fromBytes(const QByteArray& bytes, std::vector<ReportPage>&
         page.paper.rightMargin = r.number<qint32>();
         page.paper.topMargin = r.number<qint32>();
         page.paper.bottomMargin = r.number<qint32>();
+        // Every run lays its pages out on a paper with a size and margins;
+        // a page without them draws nothing and prints an empty PDF.
+        const PageSetup& paper = page.paper;
+        if (paper.width <= 0 || paper.height <= 0 || paper.leftMargin < 0 || paper.rightMargin < 0
+            || paper.topMargin < 0 || paper.bottomMargin < 0)
+            return refuse(DamagedDocumentText);
         const quint32 itemCount = r.number<quint32>();
         if (r.failed() || qint64(itemCount) * MinimumItemBytes > r.left())
             return refuse(DamagedDocumentText);
@@ -330,6 +337,8 @@ bool ReportDocument::fromBytes(const QByteArray& bytes, std::vector<ReportPage>&
             item.box = readRect(r);
             item.text = r.text();
             item.font = readFont(r);
+            if (!std::isfinite(item.font.size) || item.font.size < 0)
+                return refuse(DamagedDocumentText);
             item.color = r.number<qint32>();
             item.alignment = r.number<qint32>();
             item.wrap = r.number<quint8>() != 0;

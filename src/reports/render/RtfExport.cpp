@@ -39,12 +39,13 @@ struct RtfTables {
     }
 };
 
-/// One item's text with its font, colour and style, as a group of its own.
-QString rtfRun(const PageItem& item, RtfTables& tables)
+/// One item's text with its font, colour and style, as a group of its own,
+/// its size times `fit` (the scale that brings its page within the paper).
+QString rtfRun(const PageItem& item, double fit, RtfTables& tables)
 {
     QString run = QStringLiteral("{\\f%1\\fs%2\\cf%3")
                       .arg(tables.font(item.font.name))
-                      .arg(std::max(2, int(std::lround(item.font.size * 2))))
+                      .arg(std::max(2, int(std::lround(item.font.size * fit * 2))))
                       .arg(tables.color(item.color));
     if (item.font.bold)
         run += QStringLiteral("\\b");
@@ -57,14 +58,34 @@ QString rtfRun(const PageItem& item, RtfTables& tables)
     return run + u' ' + rtfEscaped(item.text) + u'}';
 }
 
+/// The scale that brings every item of `page` within the printable width
+/// of `paper`, about its left margin: 1 when they fit already. Word
+/// processors wrap a line at the right margin, so the items are fitted
+/// between the margins rather than to the paper's edge as on a printer.
+double fitBetweenMargins(const ReportPage& page, const PageSetup& paper)
+{
+    qint64 right = 0;
+    for (const PageItem& item : page.items)
+        right = std::max<qint64>(right, qint64(item.box.left()) + item.box.width());
+    const qint64 needed = right - paper.leftMargin;
+    const qint64 printable = paper.printWidth();
+    return needed > printable && printable > 0 ? double(printable) / double(needed) : 1.0;
+}
+
 /// One page as flowing paragraphs, one per line of the page: each line
 /// stands at its distance from the line above (space before, exact line
 /// height) and its items at tab stops where the page has them (right- and
 /// centre-aligned items at tab stops of that kind). Word processors lay such
 /// text out as printed; positioned frames, one per item, some of them run
-/// together and onto other pages.
+/// together and onto other pages. A page wider than its paper (a maturity
+/// schedule of many years) is brought within it as on a printer: places,
+/// heights and font sizes scaled alike, so that no tab stop lies beyond the
+/// right margin, where the word processor would wrap the line.
 QString rtfPage(const ReportPage& page, const PageSetup& paper, bool breakBefore, RtfTables& tables)
 {
+    const double fit = fitBetweenMargins(page, paper);
+    // Distances from the margins, scaled; a page that fits keeps its twips.
+    const auto scaled = [fit](qint32 twips) { return fit < 1 ? qint32(std::lround(twips * fit)) : twips; };
     const qint32 bottom = paper.bodyBottom();
     qint32 above = paper.topMargin;
     QString out;
@@ -73,12 +94,13 @@ QString rtfPage(const ReportPage& page, const PageSetup& paper, bool breakBefore
         qint32 height = 1;
         int rows = 1;
         for (const PageItem* item : line.items) {
-            height = std::max(height, item->box.height());
+            height = std::max(height, scaled(item->box.height()));
             rows = std::max(rows, int(item->text.count(u'\n')) + 1);
         }
         // A line the page holds lower than its printable part would start a
         // page of its own in the word processor: it sits at the bottom instead.
-        const qint32 top = std::clamp(line.top, above, std::max(above, bottom - height));
+        const qint32 scaledTop = paper.topMargin + scaled(line.top - paper.topMargin);
+        const qint32 top = std::clamp(scaledTop, above, std::max(above, bottom - height));
         out += QStringLiteral("\\pard\\plain%1\\sb%2\\sa0\\sl-%3\\slmult0")
                    .arg(breakBefore && first ? QStringLiteral("\\pagebb") : QString())
                    .arg(top - above)
@@ -86,19 +108,19 @@ QString rtfPage(const ReportPage& page, const PageSetup& paper, bool breakBefore
         QString text;
         qint32 stop = 0;
         for (const PageItem* item : line.items) {
-            const qint32 left = item->box.left() - paper.leftMargin;
-            const qint32 at = item->alignment == 1   ? item->box.right() - paper.leftMargin
-                              : item->alignment == 2 ? left + item->box.width() / 2
+            const qint32 left = scaled(item->box.left() - paper.leftMargin);
+            const qint32 at = item->alignment == 1   ? scaled(item->box.right() - paper.leftMargin)
+                              : item->alignment == 2 ? left + scaled(item->box.width()) / 2
                                                      : left;
             // An item at the margin needs no tab; tab stops must rise.
             if (item->alignment == 0 && at <= 0 && text.isEmpty()) {
-                text += rtfRun(*item, tables);
+                text += rtfRun(*item, fit, tables);
                 continue;
             }
             stop = std::max(stop + 1, at);
             out += item->alignment == 1 ? QStringLiteral("\\tqr") : item->alignment == 2 ? QStringLiteral("\\tqc") : QString();
             out += QStringLiteral("\\tx%1").arg(stop);
-            text += QStringLiteral("\\tab") + rtfRun(*item, tables);
+            text += QStringLiteral("\\tab") + rtfRun(*item, fit, tables);
         }
         out += u' ' + text + QStringLiteral("\\par\n");
         above = top + height;
