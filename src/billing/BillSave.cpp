@@ -646,6 +646,68 @@ void numberBills(DBase& db, QList<BillInSave>& bills)
     advanceBillNumber(db, bills, stored);
 }
 
+/// The sums of the charges each of `bills` carries as stored, counted as the
+/// bill editor lists a bill's own charges: never a "Do Not Bill" one.
+QHash<int, BillSums> storedSums(DBase& db, const QList<int>& bills)
+{
+    QHash<int, BillSums> out;
+    for (qsizetype first = 0; first < bills.size(); first += RowsPerStatement) {
+        const qsizetype n = std::min(RowsPerStatement, bills.size() - first);
+        QVariantList params{int(BillableStatus::DoNotBill)};
+        for (qsizetype i = first; i < first + n; ++i)
+            params << bills[i];
+        db.readRows(QStringLiteral("SELECT iid, total, Type, BILLABLE, ctype, userid FROM charges WHERE billable <> ? "
+                                   "AND iid IN (%1) ORDER BY id")
+                        .arg(SqlDialect::boundMarks(n)),
+                    params, [&](QSqlQuery& q) {
+                        while (q.next()) {
+                            BillCharge c;
+                            c.total = Currency::fromRaw(q.value(1).toLongLong());
+                            c.type = ChargeType(q.value(2).toInt());
+                            c.billable = BillableStatus(q.value(3).toInt());
+                            c.taxType = ChargeTaxType(q.value(4).toInt());
+                            c.userId = q.value(5).toInt();
+                            out[q.value(0).toInt()].tick(c, true);
+                        }
+                    });
+    }
+    return out;
+}
+
+/// Whether two bills' charges add up alike: the same sums, and the same
+/// products and services for each employee, however they were met.
+bool sameSums(const BillSums& a, const BillSums& b)
+{
+    const auto byEmployee = [](const BillSums& s) {
+        QHash<int, Currency> out;
+        for (const EmployeeCharges& e : s.allocation)
+            if (e.amount != Currency())
+                out[e.userId] += e.amount;
+        return out;
+    };
+    return a.services == b.services && a.expenses == b.expenses && a.noChargeServices == b.noChargeServices &&
+        a.noChargeExpenses == b.noChargeExpenses && a.salesTaxable == b.salesTaxable &&
+        a.otherTaxable == b.otherTaxable && a.noTax == b.noTax && a.servSalesTaxable == b.servSalesTaxable &&
+        a.servOtherTaxable == b.servOtherTaxable && a.expSalesTaxable == b.expSalesTaxable &&
+        a.expOtherTaxable == b.expOtherTaxable && byEmployee(a) == byEmployee(b);
+}
+
+/// A listed charge another workstation deleted, re-priced or changed while
+/// the bill was open is skipped or taken as it is stored, so the figures the
+/// editor worked out no longer follow from the bill's charges: such a bill
+/// is brought to the charges it carries, as a charge edited inside it is.
+void bringChangedBillsToTheirCharges(DBase& db, const QList<BillInSave>& bills)
+{
+    QList<int> ids;
+    ids.reserve(bills.size());
+    for (const BillInSave& b : bills)
+        ids << b.id;
+    const QHash<int, BillSums> stored = storedSums(db, ids);
+    for (const BillInSave& b : bills)
+        if (!sameSums(stored.value(b.id), b.entry->sums))
+            BringBillToItsCharges(db, b.id);
+}
+
 /// What follows the bill rows: the receivables, a sale's application to
 /// itself, the charges, the numbers with the next proposal and the reminders.
 QList<SavedBill> finishBills(DBase& db, const shell::RecordAccess& access, QList<BillInSave>& bills)
@@ -669,6 +731,7 @@ QList<SavedBill> finishBills(DBase& db, const shell::RecordAccess& access, QList
         return QStringLiteral("DELETE FROM disburse WHERE paymentid = invoiceid AND paymentid IN (%1)").arg(SqlDialect::boundMarks(n));
     });
     writeCharges(db, access, bills);
+    bringChangedBillsToTheirCharges(db, bills);
     numberBills(db, bills);
     QList<SavedBill> out;
     out.reserve(bills.size());
@@ -726,20 +789,7 @@ void BringBillToItsCharges(DBase& db, int billId)
     });
     if (!found || !isBillType(e.type))
         return;
-    // The charges the editor lists as the bill's own: never a "Do Not Bill" one.
-    db.readRows(QStringLiteral("SELECT total, Type, BILLABLE, ctype, userid FROM charges WHERE iid = ? AND "
-                               "billable <> ?"),
-                {billId, int(BillableStatus::DoNotBill)}, [&](QSqlQuery& q) {
-                    while (q.next()) {
-                        BillCharge c;
-                        c.total = Currency::fromRaw(q.value(0).toLongLong());
-                        c.type = ChargeType(q.value(1).toInt());
-                        c.billable = BillableStatus(q.value(2).toInt());
-                        c.taxType = ChargeTaxType(q.value(3).toInt());
-                        c.userId = q.value(4).toInt();
-                        e.sums.tick(c, true);
-                    }
-                });
+    e.sums = storedSums(db, {billId}).value(billId);
     e.figures = CalcBill(e.sums, {e.type, previousBalanceOf(balanceAtBill, oldTotal), e.salesTaxRate,
                                   e.otherTaxRate, interest});
     const BillFigures& f = e.figures;

@@ -115,6 +115,8 @@ protected:
             c.id = id;
             c.total = column("charges", "total", id);
             c.taxType = ChargeTaxType::SalesTax;
+            // As the editor lists it: its work counts for its employee.
+            c.userId = db().scalar(QStringLiteral("SELECT userid FROM charges WHERE id = ?"), {id}).toInt();
             e.sums.tick(c, true);
             e.charges << BillChargeTick{id, true};
         }
@@ -229,6 +231,46 @@ TEST_P(BillSaveTest, AClearedChargeReturnsToPending)
     (void)SaveBill(db(), access, edited);
     EXPECT_EQ(iidOf(a), id);
     EXPECT_EQ(iidOf(b), 0);
+}
+
+TEST_P(BillSaveTest, AChargeChangedMeanwhileLeavesTheBillTheFiguresOfItsStoredCharges)
+{
+    // Done on another workstation to the second charge while the bill was open.
+    const auto deleted = [this](int id) { db().Execute(QStringLiteral("DELETE FROM charges WHERE id = ?"), {id}); };
+    struct Case {
+        const char* name;
+        std::function<void(int)> change;
+        bool stored;        // the bill was saved before and is saved again
+        const char* total;  // 10 % sales tax on the charges the bill carries
+    };
+    const Case cases[] = {
+        {"a charge deleted", deleted, false, "110"},
+        {"a charge re-priced",
+         [this](int id) { db().Execute(QStringLiteral("UPDATE charges SET total = ? WHERE id = ?"), {bound(money("70")), id}); },
+         false, "187"},
+        {"a charge made Do Not Bill",
+         [this](int id) {
+             db().Execute(QStringLiteral("UPDATE charges SET billable = ? WHERE id = ?"), {int(BillableStatus::DoNotBill), id});
+         },
+         false, "110"},
+        {"a charge of a stored bill deleted", deleted, true, "110"},
+    };
+    for (const Case& c : cases) {
+        db().Execute(QStringLiteral("DELETE FROM charges"));
+        db().Execute(QStringLiteral("DELETE FROM invoice"));
+        db().Execute(QStringLiteral("UPDATE files SET balance = 0 WHERE id = ?"), {acc});
+        const int a = pending("100"), b = pending("50");
+        BillEntry e = entry(InvoiceType::Invoice, QStringLiteral("1"), {a, b});
+        if (c.stored)
+            e.id = SaveBill(db(), access, e).id;
+        ASSERT_EQ(e.figures.total, money("165")) << c.name << ": what the editor showed";
+        c.change(b);
+        const int id = SaveBill(db(), access, e).id;
+        EXPECT_EQ(column("invoice", "Total", id), money(c.total)) << c.name;
+        EXPECT_EQ(column("invoice", "services", id), money(c.total)) << c.name;
+        EXPECT_EQ(column("files", "balance", acc), money(c.total)) << c.name << ": the receivable follows";
+        EXPECT_EQ(iidOf(a), id) << c.name;
+    }
 }
 
 TEST_P(BillSaveTest, AChargeAnotherBillTookStopsTheSaveWholly)
