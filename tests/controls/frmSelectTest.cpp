@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,7 +28,16 @@ protected:
     {
         box->field()->setFocus();
         box->field()->clear();
-        QTest::keyClicks(box->field(), text);
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(box->field(), c.toLatin1());
+                continue;
+            }
+            // A character no key of the test's keyboard gives: sent as a
+            // keyboard with another layout (or an input method) sends it.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(box->field(), &press);
+        }
     }
 
     /// Presses OK: without `message` the dialog closes accepted, else it
@@ -86,6 +96,9 @@ TEST_F(TwoFieldDialog, NamedEntryWithACode)
         {"four digits", "Gold", "1234", "Invalid code."},
         {"six digits", "Gold", "123456", "Invalid code."},
         {"not a number", "Gold", "12a45", "Invalid code."},
+        // Digits of other scripts read as no number: the code would be stored as 0.
+        {"full-width digits", "Gold", QString::fromUtf8("\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x90"), "Invalid code."},
+        {"Arabic-Indic digits", "Gold", QString::fromUtf8("\xD9\xA1\xD9\xA2\xD9\xA0\xD9\xA0\xD9\xA0"), "Invalid code."},
         {"leading zeros", "Gold", "00012", ""},
     };
     for (const Case& c : cases) {

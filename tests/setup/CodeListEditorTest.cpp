@@ -702,6 +702,37 @@ TEST_P(CodeListTest, ARatingCarriesItsCategoryAndAProductTypeItsBaseType)
     EXPECT_EQ(stored("prodtypes", 1, "Map").toInt(), 6);
 }
 
+// An entry stored without a base type or category (an older office) keeps
+// none when only its name is edited; a new entry still starts at the first.
+TEST_P(CodeListTest, AnEntryWithoutAChoiceKeepsNoneWhenRenamed)
+{
+    struct Case { const char* tag; const char* first; };
+    for (const Case& c : {Case{"prodtypes", "Common Stock"}, Case{"rating1", "A"}}) {
+        add(c.tag, "Legacy", 1, 0);
+        int shownIndex = 0;
+        withEditor(QString::fromLatin1(c.tag), [&](shell::frmChoices& editor) {
+            editor.lstCodes->setCurrentRow(0);
+            whenModal<controls::frmSelect>([&](controls::frmSelect* entry) {
+                shownIndex = entry->cmbType->currentIndex();
+                entry->txtStartDate->setText("Legacy Funds");
+                QTest::mouseClick(entry->cmdOK, Qt::LeftButton);
+            });
+            QTest::mouseClick(editor.cmdEdit, Qt::LeftButton);
+        });
+        EXPECT_EQ(shownIndex, -1) << c.tag << ": no choice shown";
+        EXPECT_EQ(stored(QString::fromLatin1(c.tag), 1).toString(), "Legacy Funds") << c.tag;
+        EXPECT_EQ(stored(QString::fromLatin1(c.tag), 1, "Map").toInt(), 0) << c.tag;
+
+        QString shownFirst;
+        withEditor(QString::fromLatin1(c.tag), [&](shell::frmChoices& editor) {
+            answerEntry("Newer", [&](controls::frmSelect& entry) { shownFirst = entry.cmbType->currentText(); });
+            QTest::mouseClick(editor.cmdAdd, Qt::LeftButton);
+        });
+        EXPECT_EQ(shownFirst, QString::fromLatin1(c.first)) << c.tag << ": a new entry starts at the first";
+        EXPECT_EQ(stored(QString::fromLatin1(c.tag), 2, "Map").toInt(), 1) << c.tag;
+    }
+}
+
 // Risk Distribution reads a product's stored risk category: a rating given
 // another category, or deleted, carries it to its products at once.
 TEST_P(CodeListTest, ARatingsNewCategoryReachesItsProducts)

@@ -26,10 +26,13 @@ constexpr int CodeLength = 5;
 constexpr int SpeedDialFieldWidth = 100;
 
 // An outline code: five digits, leading zeros kept ("12.45" and "-1234" are
-// numbers, but no code).
+// numbers, but no code). The digits 0 to 9 only: the code is stored as the
+// number they read as, and other scripts' digits (Arabic-Indic, full-width)
+// read as no number: such a sector was stored with the code 0, a top entry.
 bool isCode(const QString& text)
 {
-    return text.size() == CodeLength && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    return text.size() == CodeLength
+           && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 bool readsAsDate(const vText* box)

@@ -198,7 +198,10 @@ std::optional<frmChoices::Entry> frmChoices::askEntry(const QString& title, cons
     case CodeListEntryRule::Second::Choice:
         entry.Label1[1]->setText(rule.label);
         entry.cmbType->addItems(rule.choices);
-        entry.cmbType->setCurrentIndex(map >= 1 && map <= rule.choices.size() ? map - 1 : (map == 0 ? 0 : -1));
+        // An entry stored without a choice (an older office) shows none and
+        // keeps none unless one is picked: the first preselected, a new name
+        // alone made a product type without a base type a common stock.
+        entry.cmbType->setCurrentIndex(map >= 1 && map <= rule.choices.size() ? map - 1 : -1);
         entry.cmbType->show();
         break;
     case CodeListEntryRule::Second::Code:
@@ -231,7 +234,9 @@ void frmChoices::newClicked()
 {
     if (m_selectOnly)
         return;
-    if (const auto entry = askEntry(QStringLiteral("New ") + choiceSingular(windowTitle()), QString(), 0))
+    // A new entry starts at the first choice ("Common Stock", "A").
+    const int firstChoice = codeListEntryRule(m_category).second == CodeListEntryRule::Second::Choice ? 1 : 0;
+    if (const auto entry = askEntry(QStringLiteral("New ") + choiceSingular(windowTitle()), QString(), firstChoice))
         addEntry(entry->text, entry->map);
 }
 
