@@ -164,10 +164,7 @@ bool PagePainter::print(QPagedPaintDevice& device, const std::vector<ReportPage>
 
 double PagePainter::fitToPaper(const ReportPage& page)
 {
-    qint64 right = 0;
-    for (const PageItem& item : page.items)
-        right = std::max<qint64>(right, qint64(item.box.left()) + item.box.width());
-    const qint64 needed = right + page.paper.rightMargin;
+    const qint64 needed = page.rightEdge() + page.paper.rightMargin;
     return needed > page.paper.width && needed > 0 ? double(page.paper.width) / double(needed) : 1.0;
 }
 

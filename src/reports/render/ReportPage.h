@@ -85,6 +85,16 @@ struct PageSetup {
 struct ReportPage {
     PageSetup paper;
     std::vector<PageItem> items;
+
+    /// Where the rightmost item ends, in twips from the paper's left edge:
+    /// what an output must bring within the paper when it is wider.
+    qint64 rightEdge() const
+    {
+        qint64 right = 0;
+        for (const PageItem& item : items)
+            right = std::max<qint64>(right, qint64(item.box.left()) + item.box.width());
+        return right;
+    }
 };
 
 } // namespace tavrell::reports

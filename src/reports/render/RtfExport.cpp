@@ -64,10 +64,7 @@ QString rtfRun(const PageItem& item, double fit, RtfTables& tables)
 /// between the margins rather than to the paper's edge as on a printer.
 double fitBetweenMargins(const ReportPage& page, const PageSetup& paper)
 {
-    qint64 right = 0;
-    for (const PageItem& item : page.items)
-        right = std::max<qint64>(right, qint64(item.box.left()) + item.box.width());
-    const qint64 needed = right - paper.leftMargin;
+    const qint64 needed = page.rightEdge() - paper.leftMargin;
     const qint64 printable = paper.printWidth();
     return needed > printable && printable > 0 ? double(printable) / double(needed) : 1.0;
 }
