@@ -1123,15 +1123,17 @@ void Builder::billing()
         QDate date;
         Currency total;
         billing::ChargeType type;
+        int userId;   // the employee who did the work: a bill's allocation is his
     };
     std::vector<Pending> pending;
-    m_db.readRows(QStringLiteral("SELECT id, accid, date, total, Type FROM charges WHERE iid = 0 ORDER BY accid, date, id"), {},
-                  [&](QSqlQuery& q) {
+    m_db.readRows(QStringLiteral("SELECT id, accid, date, total, Type, userid FROM charges WHERE iid = 0 "
+                                 "ORDER BY accid, date, id"),
+                  {}, [&](QSqlQuery& q) {
                       while (q.next())
                           pending.push_back({q.value(0).toInt(), q.value(1).toInt(),
                                              SqlDialect::dateFromStorage(q.value(2)).date(),
                                              SqlDialect::fromStorage(q.value(3), ColumnType::Currency).value<Currency>(),
-                                             billing::ChargeType(q.value(4).toInt())});
+                                             billing::ChargeType(q.value(4).toInt()), q.value(5).toInt()});
                   });
     QList<billing::BillEntry> bills;
     QList<bool> paid;
@@ -1161,7 +1163,7 @@ void Builder::billing()
                 charge.total = c.total;
                 charge.type = c.type;
                 charge.taxType = billing::ChargeTaxType::NoTax;
-                charge.userId = Adviser;
+                charge.userId = c.userId;
                 e.sums.tick(charge, true);
                 e.charges << billing::BillChargeTick{c.id, true};
             }
