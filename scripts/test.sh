@@ -12,8 +12,7 @@ bash "$root/scripts/install-deps.sh"
 # The build settings of scripts/build-settings.sh. Benchmarks are built (so
 # they keep compiling) but not run here, so their own code compiles
 # unoptimised: measure in a build of your own without
-# TAVRELL_UNOPTIMISED_BENCH. They build apart (TAVRELL_BENCH_APART), below,
-# while the tests run. The tests' own code is compiled unoptimised
+# TAVRELL_UNOPTIMISED_BENCH. The tests' own code is compiled unoptimised
 # (see cmake/BuildSpeed.cmake). Each test executable runs as up to ten
 # GoogleTest shards, one for about every fifty of its tests (cmake/Tavrell.cmake),
 # rather than one process per test (a build configured without
@@ -21,7 +20,7 @@ bash "$root/scripts/install-deps.sh"
 # shellcheck source=scripts/build-settings.sh
 source "$root/scripts/build-settings.sh"
 cmake -S "$root" -B "$build" "${tavrell_build_settings[@]}" -DTAVRELL_TEST_SHARDS=10 \
-  -DTAVRELL_UNOPTIMISED_TESTS=ON -DTAVRELL_UNOPTIMISED_BENCH=ON -DTAVRELL_BENCH_APART=ON
+  -DTAVRELL_UNOPTIMISED_TESTS=ON -DTAVRELL_UNOPTIMISED_BENCH=ON
 cmake --build "$build" --parallel "$(nproc)"
 
 # The tests' SQLite offices and other files go to memory when the machine
@@ -55,18 +54,4 @@ export FONTCONFIG_FILE
 # Twice as many shards as cores: a shard spends much of its time waiting on
 # the database server, a second connection or a timer, and a small machine
 # would otherwise sit half idle.
-#
-# The benchmarks compile meanwhile, at the lowest priority: the tests leave
-# the processors idle much of the time and lose little to them.
-bench_log="$build/benchmarks-build.log"
-nice -n 19 cmake --build "$build" --target benchmarks --parallel "$(nproc)" >"$bench_log" 2>&1 &
-bench_build=$!
-tests_status=0
-ctest --test-dir "$build" --output-on-failure --parallel "$(( $(nproc) * 2 ))" --timeout 600 || tests_status=$?
-bench_status=0
-wait "$bench_build" || bench_status=$?
-if [ "$bench_status" -ne 0 ]; then
-  cat "$bench_log"
-  echo "The benchmarks did not build (status $bench_status)." >&2
-fi
-[ "$tests_status" -eq 0 ] && [ "$bench_status" -eq 0 ]
+ctest --test-dir "$build" --output-on-failure --parallel "$(( $(nproc) * 2 ))" --timeout 600
