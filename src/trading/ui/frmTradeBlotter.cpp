@@ -265,16 +265,18 @@ void frmTradeBlotter::displayTrades()
         return;
     m_shown = entered;
     const TradeBlotterFilter::Condition condition = m_shown.condition();
+    const QString current = gridTrades->currentKey();
     gridTrades->setSpecialFilter(condition.sql, condition.params);
     gridTrades->SetOwnerid(1);
-    afterReload();
+    afterReload(current);
 }
 
-void frmTradeBlotter::afterReload()
+void frmTradeBlotter::afterReload(const QString& current)
 {
     // The grid puts its first row current when it loads; here Edit and Delete
     // wait for a trade the user picks, so a stray click never changes one.
-    gridTrades->ClearSelected();
+    // The trade the user stood on stays current while it is listed.
+    gridTrades->ClearSelectedKeepingCurrent(current);
     showCount();
 }
 
@@ -285,14 +287,16 @@ void frmTradeBlotter::showCount()
 
 void frmTradeBlotter::editTrade()
 {
+    const QString current = gridTrades->currentKey();
     gridTrades->Edit();
-    afterReload();
+    afterReload(current);
 }
 
 void frmTradeBlotter::deleteTrade()
 {
+    const QString current = gridTrades->currentKey();
     gridTrades->Delete();
-    afterReload();
+    afterReload(current);
 }
 
 void frmTradeBlotter::print()
