@@ -250,6 +250,33 @@ TEST_P(genGridTest, AHeaderClickLoadsEveryRowSortsAndKeepsTheSelection)
     expectFillersLast();
 }
 
+// The query orders a presorted grid by its own column, in batches: a reload
+// after a change elsewhere keeps the order the user chose by a header instead,
+// over every row, a row added since among them.
+TEST_P(genGridTest, AReloadKeepsTheOrderAHeaderClickChose)
+{
+    configureHistory(5);
+    const QList<int> ids = addHistoryRows(8);
+    grid->SetOwnerid(42);
+    clickHeader(5);
+    clickHeader(5); // the notes from the last: the query's order reversed
+    ASSERT_EQ(cell(0, 5), "Note 7");
+    selectKey(QString::number(ids[3]));
+
+    addHistory(42, QStringLiteral("Note 8"), QDate(2026, 7, 1));
+    stamps->SetDataChanged(ChangeKind::ContactHistory);
+    grid->CheckStatus();
+    EXPECT_EQ(grid->model()->loadedCount(), 9);
+    QStringList notes;
+    for (int r = 0; r < grid->model()->dataRowCount(); ++r)
+        notes << cell(r, 5);
+    EXPECT_EQ(notes, (QStringList{"Note 8", "Note 7", "Note 6", "Note 5", "Note 4", "Note 3", "Note 2", "Note 1", "Note 0"}));
+    EXPECT_EQ(grid->sortColumn(), 5);
+    EXPECT_FALSE(grid->sortAscending());
+    EXPECT_EQ(grid->selectedKey(), QString::number(ids[3]));
+    expectFillersLast();
+}
+
 TEST_P(genGridTest, TheFirstLoadSelectsTheFirstRowAndAReloadKeepsTheSelectedRow)
 {
     configureHistory(0);

@@ -6,6 +6,7 @@
 #include "RecordingCharts.h"
 #include "ReportRunFixture.h"
 #include "reports/model/FactoryReports.h"
+#include "reports/render/EngineSection.h"
 #include "reports/render/ReportPaginator.h"
 #include "support/ScriptedMessages.h"
 
@@ -36,7 +37,13 @@ protected:
 
     /// Runs the shipped report `name` of the portfolio group over the income
     /// accounts to its last page; returns the charts drawn, in drawing order.
-    QList<ChartValues> chartsOf(const char* name)
+    QList<ChartValues> chartsOf(const char* name) { return run(name).charts; }
+
+    struct Run {
+        QList<ChartValues> charts;
+        std::vector<ReportPage> pages;
+    };
+    Run run(const char* name)
     {
         const qint32 id = db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = ? AND RptGroup = 6"),
                                       {QString::fromLatin1(name)})
@@ -49,13 +56,13 @@ protected:
         test::RecordingCharts charts;
         ReportRunServices s = services();
         s.charts = &charts;
-        ReportRun run(s);
-        EXPECT_TRUE(run.Start(6, id, parameters(income.accounts(), income.start)));
-        ReportPaginator paginator(*run.ARReport());
+        ReportRun report(s);
+        EXPECT_TRUE(report.Start(6, id, parameters(income.accounts(), income.start)));
+        ReportPaginator paginator(*report.ARReport());
         paginator.setShowErrors(false);
         EXPECT_TRUE(paginator.runToEnd()) << paginator.errorText().toStdString();
-        run.End();
-        return *charts.drawn;
+        report.End();
+        return {*charts.drawn, paginator.takePages()};
     }
 };
 
@@ -132,6 +139,53 @@ TEST_P(IncomeReportsTest, TheClassesOfEachAccountMakeUpAllOfItsValue)
             EXPECT_NEAR(std::accumulate(classes.cbegin(), classes.cend(), 0.0), accountValues[i], 1e-9)
                 << report << ", account " << i;
         }
+    }
+}
+
+// The page header's run date heads the page's right end: on a schedule
+// widened past its paper by its years it stood where the paper ends, over the
+// year columns running on past it.
+TEST_P(IncomeReportsTest, TheRunDateHeadsTheRightEndOfTheSchedulesPage)
+{
+    test::ScriptedMessages messages;
+    const int thisYear = QDate::currentDate().year();
+    struct Case {
+        const char* name;
+        int lastYear;
+    };
+    const Case cases[] = {
+        {"three years: within the paper", thisYear + 3},
+        {"nine years: widened past the paper", thisYear + 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().Execute("UPDATE products SET expiration_date = ? WHERE id = ?",
+                     {QDateTime(QDate(c.lastYear, 6, 30), QTime(0, 0)), income.notes[2]});
+        const std::vector<ReportPage> pages = run("Maturity Schedule").pages;
+        ASSERT_FALSE(pages.empty());
+        const ReportPage& page = pages.front();
+        const PageItem* date = nullptr;
+        QList<QRect> columns; // what stands right of the titles: the years' headings, values and totals
+        QRect lastHeading;
+        for (const PageItem& item : page.items) {
+            if (item.kind != PageItemKind::Text)
+                continue;
+            if (item.section == Section::PageHeader && item.fieldType == FieldType::Date)
+                date = &item;
+            else if (item.section == Section::PageHeader && item.text == QString::number(c.lastYear))
+                lastHeading = item.box;
+        }
+        ASSERT_TRUE(date) << "the run date";
+        ASSERT_FALSE(lastHeading.isNull()) << "the last year's heading";
+        for (const PageItem& item : page.items)
+            if (item.kind == PageItemKind::Text && &item != date && item.box.left() >= 4000)
+                columns << item.box;
+        const qint32 paperEdge = page.paper.width - page.paper.rightMargin;
+        EXPECT_EQ(date->box.left() + date->box.width(),
+                  std::max(paperEdge, lastHeading.left() + lastHeading.width()));
+        for (const QRect& column : columns)
+            EXPECT_FALSE(date->box.intersects(column))
+                << column.x() << "," << column.y() << " " << column.width() << "x" << column.height();
     }
 }
 

@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -516,6 +517,72 @@ TEST_P(TradeBlotterWindowTest, SortingTheListChoosesNoTradeTheUserDidNotPick)
     EXPECT_EQ(w->gridTrades->selectedKey(), picked);
     EXPECT_TRUE(w->cmdEdit->isEnabled());
     EXPECT_TRUE(w->cmdDelete->isEnabled());
+}
+
+// A reload keeps the order the user chose by a header and the trade the user
+// stood on current while it is listed (not chosen: Edit and Delete wait for a
+// pick after every load).
+TEST_P(TradeBlotterWindowTest, AReloadKeepsTheUsersSortAndCurrentTrade)
+{
+    controls::registerGridEditor(QStringLiteral("trans"), [] {
+        struct Saving : controls::GridRowEditor {
+            bool ShowForm(const controls::GridEditRequest& request) override
+            {
+                request.rs.Edit();
+                request.rs.setCols(QStringLiteral("bsquant"), 12);
+                request.rs.Update();
+                return true;
+            }
+        };
+        return std::make_unique<Saving>();
+    });
+    access.rights = {rightIndex(Right::AccessToPostingOfTransactions), rightIndex(Right::ModifyClientAccountsTransactions)};
+    auto w = open();
+    w->txtAccount->setId(clientAcc);
+    w->txtStartDate->setText(blotterTime(2024, 11, 1));
+    w->txtEndDate->setText(blotterTime(2025, 1, 31));
+    display(*w);
+    ASSERT_EQ(shownIds(*w), (QList<int>{before, first, late, after})) << "by date";
+    QHeaderView* header = w->gridTrades->view()->horizontalHeader();
+    constexpr int IdColumn = 11;
+    const QPoint at(header->sectionViewportPosition(IdColumn) + header->sectionSize(IdColumn) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(shownIds(*w), (QList<int>{after, late, first, before})) << "by the ID, the highest first";
+
+    const auto currentTrade = [&] { return w->gridTrades->currentKey().toInt(); };
+    struct Case {
+        const char* name;
+        int picked;
+        std::function<void()> reload;
+        QList<int> shown;
+        int current; // 0: none
+    };
+    const Case cases[] = {
+        {"Display Trades again", first, [&] { display(*w); }, {after, late, first, before}, first},
+        {"the trade edited", late, [&] { QTest::mouseClick(w->cmdEdit, Qt::LeftButton); }, {after, late, first, before},
+         late},
+        {"the trade deleted", before,
+         [&] {
+             messages.answer(vbYes); // "Are you sure you want to delete the selected entry?"
+             QTest::mouseClick(w->cmdDelete, Qt::LeftButton);
+         },
+         {after, late, first}, 0},
+    };
+    for (const Case& c : cases) {
+        clickRow(*w, int(shownIds(*w).indexOf(c.picked)));
+        ASSERT_EQ(w->gridTrades->selectedKey(), QString::number(c.picked)) << c.name;
+        c.reload();
+        EXPECT_EQ(shownIds(*w), c.shown) << c.name;
+        EXPECT_EQ(currentTrade(), c.current) << c.name;
+        EXPECT_EQ(w->gridTrades->selectedRow(), -1) << c.name;
+        EXPECT_FALSE(w->cmdEdit->isEnabled()) << c.name;
+    }
+    EXPECT_EQ(db().scalar("SELECT bsquant FROM trans WHERE id = ?", {late}).toInt(), 12) << "the edit was saved";
+    // The keyboard goes on from the trade it stood on.
+    clickRow(*w, int(shownIds(*w).indexOf(late)));
+    display(*w);
+    QTest::keyClick(w->gridTrades->view(), Qt::Key_Down);
+    EXPECT_EQ(w->gridTrades->selectedKey(), QString::number(first));
 }
 
 TEST_P(TradeBlotterWindowTest, WithoutThePostingRightNothingIsChanged)

@@ -89,18 +89,14 @@ frmPayment::frmPayment(DBase& db, const shell::RecordAccess& access, ChangeStamp
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Type"), cmbType);
-    // A label's key reaches a composite field only through its line edit;
-    // the account's takes B, as A is "Auto Apply Full Amount"'s.
-    const auto labelFor = [this](const QString& text, QWidget* buddy) {
-        auto* label = new QLabel(text, this);
-        label->setBuddy(buddy);
-        return label;
-    };
-    form->addRow(labelFor(QStringLiteral("&Date"), txtDate->field()), txtDate);
-    form->addRow(labelFor(QStringLiteral("A&mount"), txtAmount->field()), txtAmount); // named AmountCaption in refusals
-    lblPaidWith = labelFor(QStringLiteral("Paid &With"), txtPaidWith);
+    form->addRow(QStringLiteral("&Date"), txtDate);
+    form->addRow(QStringLiteral("A&mount"), txtAmount); // named AmountCaption in refusals
+    lblPaidWith = new QLabel(QStringLiteral("Paid &With"), this);
+    lblPaidWith->setBuddy(txtPaidWith);
     form->addRow(lblPaidWith, txtPaidWith);
-    form->addRow(labelFor(QStringLiteral("&Billing Account"), txtAccount1->txtField()), txtAccount1);
+    // The account's caption takes B: A is "Auto Apply Full Amount"'s, and a
+    // shared key would only move the focus between the two.
+    form->addRow(QStringLiteral("&Billing Account"), txtAccount1);
     form->addRow(QStringLiteral("M&emo"), txtMemo);
 
     frameDisbursement = new QGroupBox(QStringLiteral("Apply to Invoices..."), this);

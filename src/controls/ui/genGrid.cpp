@@ -176,6 +176,7 @@ void genGrid::InitGrid(const GridSetup& setup)
     GridConfig& c = m_model->config();
     m_sortColumn = setup.sortColumn;
     m_sortAsc = setup.sortAscending;
+    m_headerSorted = false;
     m_access = true;
     c.table = setup.table;
     c.sortColumn = setup.sortColumn;
@@ -290,6 +291,13 @@ void genGrid::selectRow(int row, bool toTop)
         m_view->selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
         return;
     }
+    const QModelIndex index = shownCell(row);
+    m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->scrollTo(index, toTop ? QAbstractItemView::PositionAtTop : QAbstractItemView::EnsureVisible);
+}
+
+QModelIndex genGrid::shownCell(int row) const
+{
     // The current cell stands on a shown column (the one it stood on, else
     // the first): column 0 holds the row's key and is hidden, and from a
     // hidden cell the view has no place to page from, so Page Down stayed on
@@ -300,9 +308,23 @@ void genGrid::selectRow(int row, bool toTop)
         while (column < m_model->columnCount() - 1 && m_view->isColumnHidden(column))
             ++column;
     }
-    const QModelIndex index = m_model->index(row, column);
-    m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_view->scrollTo(index, toTop ? QAbstractItemView::PositionAtTop : QAbstractItemView::EnsureVisible);
+    return m_model->index(row, column);
+}
+
+void genGrid::ClearSelectedKeepingCurrent(const QString& key)
+{
+    ClearSelected();
+    const int row = m_model->rowOfKey(key);
+    if (row < 0)
+        return;
+    const QModelIndex index = shownCell(row);
+    m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    m_view->scrollTo(index);
+}
+
+QString genGrid::currentKey() const
+{
+    return m_model->key(m_view->currentIndex().row());
 }
 
 void genGrid::selectRowByID(const QString& key)
@@ -355,6 +377,12 @@ void genGrid::ReFill(bool bRequery, bool GetAll)
     QString key = selectedKey();
     m_view->setUpdatesEnabled(false);
     m_refillGuard = true;
+    // The query orders a presorted grid by its own column: an order the user
+    // chose by a header is the grid's to keep, over every row, as the click
+    // that chose it sorted them all.
+    const bool resort = !PreSort() || m_headerSorted;
+    if (m_headerSorted && UseBatching())
+        GetAll = true;
     try {
         FillGrid(bRequery, 0, GetAll);
     } catch (const DbError& e) {
@@ -364,7 +392,7 @@ void genGrid::ReFill(bool bRequery, bool GetAll)
     AddCaptions();
     emit Valid(m_access, false, false);
     m_view->setUpdatesEnabled(true);
-    if (!PreSort())
+    if (resort)
         m_model->sortRows(m_sortColumn, m_sortAsc);
     measureColumns();
     fitColumns();
@@ -469,6 +497,7 @@ void genGrid::headerReleased()
         Hourglass wait;
         m_sortAsc = !m_sortAsc;
         m_model->sortRows(m_sortColumn, m_sortAsc);
+        m_headerSorted = true;
     }
     AddCaptions();
     m_view->setUpdatesEnabled(true);

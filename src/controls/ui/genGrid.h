@@ -141,6 +141,12 @@ public:
     RecordGridModel* model() const { return m_model; }
     QMenu* popupMenu() const { return m_menu; }
     RecSet* rs() const { return m_model->cursor(); }
+    /// Chooses no row, as ClearSelected, and leaves the keyboard's current
+    /// cell on the row of `key` where the grid still lists it, so that the
+    /// arrows go on from there.
+    void ClearSelectedKeepingCurrent(const QString& key);
+    /// The key of the row the keyboard's current cell stands on, chosen or not.
+    QString currentKey() const;
     /// The model row selected; -1 when none.
     int selectedRow() const;
     QString selectedKey() const;
@@ -171,6 +177,8 @@ private:
     void rowChanged();
     void selectRowByID(const QString& key);
     void selectRow(int row, bool toTop = false);
+    /// The cell of `row` the current cell takes: on a shown column.
+    QModelIndex shownCell(int row) const;
     bool findSelected();
     bool runEditor(const GridEditorFactory& factory, bool isNew, bool* changedElsewhere = nullptr);
     void editorClosed(bool confirmed, const QString& key);
@@ -225,6 +233,7 @@ private:
     bool m_refillGuard = false;
     bool m_batchGuard = false;
     bool m_headerClick = false;
+    bool m_headerSorted = false;  ///< the user chose the order by a header: reloads keep it
     bool m_endToEntry = false;    ///< the End key went down with Ctrl: it goes to the last entry
     bool m_sizingByHand = false;  ///< a press on a header border: the user sizes a column
     QList<int> m_needs;        ///< per column: the pixels its header and loaded values need

@@ -72,6 +72,20 @@ ActiveReport1::ActiveReport1(const ReportFieldSource& fields)
 
 ActiveReport1::~ActiveReport1() = default;
 
+void ActiveReport1::widenPage(qint32 width)
+{
+    const qint32 edge = paper.printWidth();
+    PrintWidth = std::max(edge, width);
+    const qint32 by = PrintWidth - edge;
+    if (by <= 0)
+        return;
+    // What spans the paper from its left edge (a title, a rule) stays as designed.
+    for (const int s : {Section::ReportHeader, Section::PageHeader})
+        for (EngineControl& c : section(s).controls())
+            if (c.box.left() > 0 && c.box.left() + c.box.width() >= edge)
+                c.box.translate(by, 0);
+}
+
 EngineSection* ActiveReport1::section(const QString& name)
 {
     const int i = sectionIndex(name);

@@ -88,6 +88,11 @@ public:
     bool repeatGroupHeaders = false;
     QString Caption;           ///< the definition's name, as the layout sets it
     qint32 PrintWidth = 0;     ///< twips; 0 until a layout sets it
+    /// Sets the page `width` twips wide, never narrower than the paper's
+    /// printable width. Past the paper, the headers' items set against the
+    /// paper's right edge (the run date) move to the page's right edge: left
+    /// where they were, they stood over the columns that run on past it.
+    void widenPage(qint32 width);
     /// Where the report's tables' fields are described.
     const ReportFieldSource& fieldSource() const { return m_fields; }
     /// One row of report-field values, filled at report start; released at report end.

@@ -36,6 +36,12 @@ std::optional<MaturityTemplate> findTemplate(ActiveReport1& report, const QStrin
     return MaturityTemplate{found->SectionName, found->FieldName, *control};
 }
 
+/// Where the copy of `t` for year offset `k` stands.
+QRect columnBox(const MaturityTemplate& t, int k)
+{
+    return t.control.box.translated((t.control.box.width() + ColumnGap) * k, 0);
+}
+
 /// Adds the copy of `t` for year offset `k` under `name`; returns it placed.
 EngineControl& copyFor(ActiveReport1& report, const MaturityTemplate& t, const QString& name, int k)
 {
@@ -43,7 +49,7 @@ EngineControl& copyFor(ActiveReport1& report, const MaturityTemplate& t, const Q
     copy.Name = name;
     copy.kind = EngineControlKind::Field;
     ActiveReport1::CopyControlProperties(t.control, copy);
-    copy.box.moveLeft(t.control.box.left() + (t.control.box.width() + ColumnGap) * k);
+    copy.box.moveLeft(columnBox(t, k).left());
     return report.section(t.section)->addControl(copy);
 }
 
@@ -68,7 +74,20 @@ bool ConfigureForMaturitySchedule(ActiveReport1& report, catalog::RptContainer& 
         }
         const auto sum = findTemplate(report, ValueColumn, true);
 
-        qint32 rightEdge = 0;
+        // Landscape, and wide enough for the last year: a page wider than the
+        // paper is scaled to the paper when printed, never cut. Widened before
+        // the years' columns are added, so that only what the definition set
+        // against the paper's right edge follows the page's.
+        PageSetup& paper = report.paper;
+        if (paper.width < paper.height)
+            std::swap(paper.width, paper.height);
+        if (lastYear >= firstYear) {
+            const int k = lastYear - firstYear;
+            report.widenPage(std::max(columnBox(*year, k).right(), columnBox(*value, k).right()) + 1);
+        } else {
+            report.widenPage(0);
+        }
+
         for (int y = firstYear; y <= lastYear; ++y) {
             const int k = y - firstYear;
             const QString digits = QString::number(y);
@@ -77,11 +96,9 @@ bool ConfigureForMaturitySchedule(ActiveReport1& report, catalog::RptContainer& 
             yearCopy.Value = y;
             report.AddControl({.section = year->section, .control = yearCopy.Name, .field = year->field,
                                .displayed = true, .isSet = true});
-            rightEdge = std::max(rightEdge, yearCopy.box.right() + 1);
 
             EngineControl& valueCopy = copyFor(report, *value, QStringLiteral("YearValue") + digits, k);
             report.AddControl({.section = value->section, .control = valueCopy.Name, .field = value->field});
-            rightEdge = std::max(rightEdge, valueCopy.box.right() + 1);
 
             if (sum) {
                 EngineControl& sumCopy = copyFor(report, *sum, QStringLiteral("YearValueSum") + digits, k);
@@ -96,13 +113,6 @@ bool ConfigureForMaturitySchedule(ActiveReport1& report, catalog::RptContainer& 
                         chart->BoundControls.append({sumCopy.Name, digits});
             }
         }
-
-        // Landscape, and wide enough for the last year: a page wider than the
-        // paper is scaled to the paper when printed, never cut.
-        PageSetup& paper = report.paper;
-        if (paper.width < paper.height)
-            std::swap(paper.width, paper.height);
-        report.PrintWidth = std::max(paper.printWidth(), rightEdge);
 
         hideTemplate(report, *year);
         hideTemplate(report, *value);

@@ -67,17 +67,6 @@ QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent)
     return label;
 }
 
-// A lookup or value field takes no focus itself: its caption's key goes to the box inside.
-QLabel* caption(const QString& text, controls::LUText* field, QWidget* parent)
-{
-    return caption(text, static_cast<QWidget*>(field->txtField()), parent);
-}
-
-QLabel* caption(const QString& text, controls::vText* field, QWidget* parent)
-{
-    return caption(text, static_cast<QWidget*>(field->field()), parent);
-}
-
 } // namespace
 
 GlobalPostings& GlobalPostings::instance()

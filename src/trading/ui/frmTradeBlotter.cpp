@@ -102,18 +102,16 @@ frmTradeBlotter::frmTradeBlotter(DBase& db, const shell::RecordAccess& access, C
     txtStartDate = blotterDateField(fraFilters);
     txtEndDate = blotterDateField(fraFilters);
     auto* filters = new QGridLayout(fraFilters);
-    // A caption's key gives the focus to the box inside the field: the field
-    // itself takes none.
-    auto addField = [&](int row, int column, const QString& caption, QWidget* field, QWidget* box) {
+    auto addField = [&](int row, int column, const QString& caption, QWidget* field) {
         auto* label = new QLabel(caption, fraFilters);
-        label->setBuddy(box);
+        label->setBuddy(field);
         filters->addWidget(label, row, column);
         filters->addWidget(field, row, column + 1);
     };
-    addField(0, 0, QStringLiteral("&Account"), txtAccount, txtAccount->txtField());
-    addField(1, 0, QStringLiteral("&Product"), txtProduct, txtProduct->txtField());
-    addField(0, 2, QStringLiteral("&Start Date"), txtStartDate, txtStartDate->field());
-    addField(1, 2, QStringLiteral("&End Date"), txtEndDate, txtEndDate->field());
+    addField(0, 0, QStringLiteral("&Account"), txtAccount);
+    addField(1, 0, QStringLiteral("&Product"), txtProduct);
+    addField(0, 2, QStringLiteral("&Start Date"), txtStartDate);
+    addField(1, 2, QStringLiteral("&End Date"), txtEndDate);
     filters->setColumnStretch(1, 2);
     filters->setColumnStretch(3, 1);
 
@@ -267,16 +265,18 @@ void frmTradeBlotter::displayTrades()
         return;
     m_shown = entered;
     const TradeBlotterFilter::Condition condition = m_shown.condition();
+    const QString current = gridTrades->currentKey();
     gridTrades->setSpecialFilter(condition.sql, condition.params);
     gridTrades->SetOwnerid(1);
-    afterReload();
+    afterReload(current);
 }
 
-void frmTradeBlotter::afterReload()
+void frmTradeBlotter::afterReload(const QString& current)
 {
     // The grid puts its first row current when it loads; here Edit and Delete
     // wait for a trade the user picks, so a stray click never changes one.
-    gridTrades->ClearSelected();
+    // The trade the user stood on stays current while it is listed.
+    gridTrades->ClearSelectedKeepingCurrent(current);
     showCount();
 }
 
@@ -287,14 +287,16 @@ void frmTradeBlotter::showCount()
 
 void frmTradeBlotter::editTrade()
 {
+    const QString current = gridTrades->currentKey();
     gridTrades->Edit();
-    afterReload();
+    afterReload(current);
 }
 
 void frmTradeBlotter::deleteTrade()
 {
+    const QString current = gridTrades->currentKey();
     gridTrades->Delete();
-    afterReload();
+    afterReload(current);
 }
 
 void frmTradeBlotter::print()

@@ -89,7 +89,8 @@ public:
 private:
     /// Refuses, with its message and the focus on the start date, a period the date fields reverse.
     bool refusedReversedPeriod();
-    void afterReload();
+    /// After a load: no trade chosen, the one at `current` current where still listed.
+    void afterReload(const QString& current);
     void showCount();
     /// Widens the window, up to its screen, until every column is in sight,
     /// as long as the user has not sized it.
