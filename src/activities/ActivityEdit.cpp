@@ -9,6 +9,7 @@
 #include "foundation/DbError.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
+#include "foundation/RowHolds.h"
 #include "foundation/Session.h"
 #include "foundation/UserFilter.h"
 #include "foundation/Vocabulary.h"
@@ -97,11 +98,9 @@ enum class LinkGone { None, Contact, Project };
 /// contact's list and no project's plan.
 LinkGone linkGone(DBase& db, const ReminderRec& rec)
 {
-    const QString hold = db.engine() == Engine::PostgreSQL ? QStringLiteral(" FOR KEY SHARE") : QString();
-    if (rec.client_id != 0
-        && !db.scalar(QStringLiteral("SELECT id FROM clients WHERE id = ?") + hold, {rec.client_id}).isValid())
+    if (rec.client_id != 0 && !HoldRowNow(db, "clients", rec.client_id))
         return LinkGone::Contact;
-    if (rec.accid != 0 && !db.scalar(QStringLiteral("SELECT id FROM files WHERE id = ?") + hold, {rec.accid}).isValid())
+    if (rec.accid != 0 && !HoldRowNow(db, "files", rec.accid))
         return LinkGone::Project;
     return LinkGone::None;
 }
@@ -153,9 +152,7 @@ std::optional<ReminderRec> AddActivity(const ActivityContext& ctx, ActivityEdito
         if (gone != LinkGone::None) {
             // The editor comes back without it, for another or none.
             if (gone == LinkGone::Contact) {
-                AppMsgBox(QStringLiteral("Either this contact has been deleted or you do not have access to his/her "
-                                         "information."),
-                          vbOKOnly | vbExclamation);
+                AppMsgBox(contactGoneText(), vbOKOnly | vbExclamation);
                 rec.client_id = 0;
             } else {
                 AppMsgBox(QStringLiteral("Either this ") + QLatin1String(Vocabulary::ProjectTerm)
@@ -176,6 +173,7 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
     ReminderRec rec;
     ReadReminderRec(rec, items);
     const int formerOwner = rec.userid;
+    const int formerContact = rec.client_id;
     const ActivityPermission permission = CheckActivityAccess(ctx.session, rec);
     if (!permission.ownerVisible) {
         ShowActivityRefusal(ctx.session, permission);
@@ -196,6 +194,10 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
         }
         try {
             const shell::CheckedSave saved = shell::SaveWithChangeCheck(ctx.db, snapshot, items, [&](RecSet& rs) {
+                // A contact chosen for it and deleted since the editor's OK
+                // found it: the activity would stand on no one's list.
+                if (rec.client_id != formerContact)
+                    requireContactNow(ctx.db, rec.client_id);
                 rs.Edit();
                 WriteReminderRec(rs, rec);
                 rs.Update();
@@ -206,6 +208,13 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
             });
             if (saved == shell::CheckedSave::Refused)
                 return EditOutcome::Reload;
+        } catch (const ContactGone&) {
+            if (items.editPending())
+                items.CancelUpdate();
+            // The editor comes back without it, for another or none.
+            AppMsgBox(contactGoneText(), vbOKOnly | vbExclamation);
+            rec.client_id = 0;
+            continue;
         } catch (const DbError& e) {
             if (items.editPending())
                 items.CancelUpdate();

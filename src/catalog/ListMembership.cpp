@@ -2,6 +2,7 @@
 
 #include "catalog/ListMembers.h"
 #include "foundation/DBase.h"
+#include "foundation/RowHolds.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -86,8 +87,12 @@ int ListMembership::AddMembers(qint32 listId, const QList<qint32>& records)
 {
     const QList<qint32> ids = distinctIds(records);
     DBase::Transaction t(m_db);
-    listKind(listId);
+    const ListTypeCode kind = listKind(listId);
     int added = 0;
+    // A contact chosen and deleted at another workstation since would be a
+    // member that is nobody: refused, nothing added.
+    if (kind == ltContacts && HoldRowsNow(m_db, "clients", ids).size() < ids.size())
+        throw ListError(contactGoneText());
     if (!ids.isEmpty()) {
         // The ids come as rows of the bound set; those the list has are
         // skipped, also one another workstation adds meanwhile.

@@ -33,6 +33,8 @@ public:
     ListMembership(DBase& db, Visibility visibility);
 
     /// Adds `records` to the list with status None. Returns the number added.
+    /// A contacts list refuses them all (ListError) when one of the contacts
+    /// is no longer there.
     int AddMembers(qint32 listId, const QList<qint32>& records);
     /// Copies the `members` of `source` to `target` with status None, skipping
     /// those the target has. With `move` the members copied leave the source;

@@ -6,6 +6,7 @@
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
+#include "foundation/RowHolds.h"
 #include "foundation/Schema.h"
 #include "foundation/SqlDialect.h"
 
@@ -307,8 +308,7 @@ int LogEmailSent(DBase& db, int userId, int contactId, const QString& address)
 
 void tellContactNotFound()
 {
-    AppMsgBox(QStringLiteral("Either this contact has been deleted or you do not have access to his/her information."),
-              vbOKOnly | vbExclamation, QStringLiteral("Can't Load Contact"));
+    AppMsgBox(contactGoneText(), vbOKOnly | vbExclamation, QStringLiteral("Can't Load Contact"));
 }
 
 DeleteResult DeleteContact(DBase& db, const shell::RecordAccess& access, ChangeStamps& stamps, shell::RecentLists& recent, int id)

@@ -2,8 +2,8 @@
 
 #include "foundation/DBase.h"
 #include "foundation/DateText.h"
+#include "foundation/RowHolds.h"
 #include "foundation/Schema.h"
-#include "foundation/SqlDialect.h"
 #include "foundation/Vocabulary.h"
 
 #include <QDateTime>
@@ -25,27 +25,6 @@ QDateTime timeOf(const ValueChecks& checks, const QString& text)
     const QVariant v = checks.MakeVBDate(text);
     const QTime t = v.typeId() == QMetaType::QDateTime ? v.toDateTime().time() : QTime(0, 0);
     return QDateTime(ZeroDate(), t);
-}
-
-// Which of `ids` of `table` are stored now. On a server they are held until
-// the import ends: a delete that takes its row first (a project's) waits
-// for the commitments linked to it and then deletes them with it.
-QSet<int> stillStored(DBase& db, const QString& table, const QSet<int>& ids)
-{
-    QSet<int> stored;
-    if (ids.isEmpty())
-        return stored;
-    QVariantList params;
-    for (int id : ids)
-        params << id;
-    const QString hold = db.engine() == Engine::PostgreSQL ? QStringLiteral(" FOR KEY SHARE") : QString();
-    db.readRows(QStringLiteral("SELECT id FROM %1 WHERE id IN (%2)%3")
-                    .arg(table, SqlDialect::boundMarks(int(params.size())), hold),
-                params, [&](QSqlQuery& q) {
-                    while (q.next())
-                        stored.insert(q.value(0).toInt());
-                });
-    return stored;
 }
 
 QString contactNotFound(const QString& name)
@@ -193,8 +172,11 @@ QStringList CommitmentImporter::write(DBase& db, const QList<ImportRecord>& reco
     // run's start; on a server another workstation may have deleted one
     // since. A commitment is not linked to a record that is gone: it is
     // told as a name not found.
-    const QSet<int> contactsLeft = stillStored(db, QStringLiteral("clients"), contactIds);
-    const QSet<int> projectsLeft = stillStored(db, QStringLiteral("files"), projectIds);
+    // Held until the import ends: a delete that takes its row first (a
+    // project's) waits for the commitments linked to it and then deletes
+    // them with it.
+    const QSet<int> contactsLeft = HoldRowsNow(db, "clients", QList<qint32>(contactIds.cbegin(), contactIds.cend()));
+    const QSet<int> projectsLeft = HoldRowsNow(db, "files", QList<qint32>(projectIds.cbegin(), projectIds.cend()));
     for (qsizetype i = 0; i < written.size(); ++i) {
         Written& w = written[i];
         QVariantList& row = rows[i];

@@ -3,6 +3,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
+#include "foundation/RowHolds.h"
 #include "foundation/Session.h"
 #include "foundation/Vocabulary.h"
 
@@ -119,21 +120,25 @@ QString CheckPrintFlag(const PrintFlag& flag)
 
 int SavePrintFlag(DBase& db, const PrintFlag& flag)
 {
-    // The box was filled when the dialog opened: the employee may have been
-    // deleted since, and his flag would be listed in no one's mailings.
-    if (!EmployeesNow(db).contains(flag.userId))
-        return 0;
-    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM flags WHERE UserID = ?"), {-1});
-    rs->AddNew();
-    rs->setCols(QStringLiteral("UserID"), flag.userId);
-    rs->setCols(QStringLiteral("ContactID"), flag.contactId);
-    rs->setCols(QStringLiteral("Document"), flag.withDocument ? flag.document : QString());
-    rs->setCols(QStringLiteral("Instructions"), flag.instructions);
-    rs->setCols(QStringLiteral("printeddoc"), false);
-    rs->setCols(QStringLiteral("printedenv"), false);
-    rs->setCols(QStringLiteral("printedlabel"), false);
-    rs->Update();
-    return int(rs->newKey());
+    // Its contact may have been deleted at another workstation while the
+    // dialog was open: read in the write's transaction.
+    return writeForContactsNow(db, {flag.contactId}, [&] {
+        // The box was filled when the dialog opened: the employee may have been
+        // deleted since, and his flag would be listed in no one's mailings.
+        if (!EmployeesNow(db).contains(flag.userId))
+            return 0;
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM flags WHERE UserID = ?"), {-1});
+        rs->AddNew();
+        rs->setCols(QStringLiteral("UserID"), flag.userId);
+        rs->setCols(QStringLiteral("ContactID"), flag.contactId);
+        rs->setCols(QStringLiteral("Document"), flag.withDocument ? flag.document : QString());
+        rs->setCols(QStringLiteral("Instructions"), flag.instructions);
+        rs->setCols(QStringLiteral("printeddoc"), false);
+        rs->setCols(QStringLiteral("printedenv"), false);
+        rs->setCols(QStringLiteral("printedlabel"), false);
+        rs->Update();
+        return int(rs->newKey());
+    });
 }
 
 QSet<int> EmployeesNow(DBase& db)

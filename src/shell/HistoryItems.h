@@ -68,7 +68,8 @@ QString CheckPrintFlag(const PrintFlag& flag);
 /// Writes the flag to `flags` (nothing printed yet); returns its id. An
 /// envelope-or-label flag stores no document even when one was typed.
 /// Writes nothing and returns 0 when the flag's employee is no longer in
-/// `users` (deleted since the box was filled).
+/// `users` (deleted since the box was filled); throws `ContactGone`,
+/// writing nothing, when its contact has been deleted.
 int SavePrintFlag(DBase& db, const PrintFlag& flag);
 /// The users `users` holds now (one query): an employee box is filled from
 /// the users seen at logon, and keeps at its opening only these (its

@@ -5,12 +5,17 @@
 #include "activities/Alarms.h"
 #include "activities/CompletedOccurrences.h"
 #include "activities/ScheduleReportRows.h"
+#include "catalog/ListMembership.h"
+#include "catalog/ListQuery.h"
 #include "catalog/RptContainer.h"
 #include "foundation/DBase.h"
 #include "foundation/DateText.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
+#include "foundation/RowHolds.h"
 #include "foundation/Session.h"
+#include "foundation/Visibility.h"
+#include "shell/HistoryItems.h"
 #include "foundation/ChangeStamps.h"
 #include "ScriptedEditor.h"
 #include "support/DbFixture.h"
@@ -457,6 +462,74 @@ TEST_P(ActivityCommandsTest, AddForAContactOrProjectDeletedMeanwhileWritesNothin
         const bool contactGone = QByteArray(c.name) == "contact";
         EXPECT_EQ(editor.shown[1].client_id, contactGone ? 0 : contact) << c.name;
         EXPECT_EQ(editor.shown[1].accid, contactGone ? project : 0) << c.name;
+    }
+}
+
+// The other writes for a contact: one deleted at another workstation after
+// the check that found it is not left rows that belong to nobody. Each is
+// refused in its write's transaction with the message of a contact gone.
+TEST_P(ActivityCommandsTest, OtherWritesForAContactDeletedMeanwhileWriteNothingAndSaySo)
+{
+    const QString told = "Either this contact has been deleted or you do not have access to his/her information.";
+    const auto newContact = [this] {
+        return int(db().insertReturningKey("INSERT INTO clients (Name, userid) VALUES (?, 1)", {"Ann Smith"}));
+    };
+    const auto gone = [this](int contact) { db().Execute("DELETE FROM clients WHERE id = ?", {contact}); };
+    struct Case {
+        const char* name;
+        const char* table;
+        const char* where;
+        std::function<QString()> write; // what the user was told
+    };
+    const Case cases[] = {
+        {"an activity given the contact", "reminder", "client_id <> 0",
+         [&] {
+             const int activity = add({.text = "call"});
+             const int contact = newContact();
+             ScriptedEditor editor;
+             editor.steps << [&](ReminderRec& r) {
+                 r.client_id = contact;
+                 gone(contact);
+                 return true;
+             };
+             auto rs = db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {activity});
+             EXPECT_EQ(EditActivity(ctx(), editor, *rs, WhereFrom::Ordinary), EditOutcome::Unchanged);
+             EXPECT_EQ(editor.shown.size(), 2) << "the editor comes back";
+             if (editor.shown.size() == 2) {
+                 EXPECT_EQ(editor.shown[1].client_id, 0) << "without the contact";
+             }
+             return m_messages.texts().join('|');
+         }},
+        {"a print flag", "flags", "1 = 1",
+         [&] {
+             const int contact = newContact();
+             gone(contact);
+             try {
+                 shell::SavePrintFlag(db(), {.userId = 1, .contactId = contact, .document = "/docs/letter.doc"});
+             } catch (const ContactGone&) {
+                 return contactGoneText();
+             }
+             return QString();
+         }},
+        {"a list membership", "listmmbr", "1 = 1",
+         [&] {
+             const int list = int(db().insertReturningKey(
+                 "INSERT INTO lists (ListName, ListType, UserID, Total) VALUES ('Spring', 0, 1, 0)", {}));
+             const int contact = newContact();
+             gone(contact);
+             try {
+                 catalog::ListMembership(db(), Visibility::of(m_session)).AddMembers(list, {contact});
+             } catch (const catalog::ListError& e) {
+                 return e.text();
+             }
+             return QString();
+         }},
+    };
+    for (const Case& c : cases) {
+        m_messages.clear();
+        const int rows = count(c.table, c.where);
+        EXPECT_EQ(c.write(), told) << c.name;
+        EXPECT_EQ(count(c.table, c.where), rows) << c.name << ": nothing written";
     }
 }
 

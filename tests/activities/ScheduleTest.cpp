@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QTest>
 #include <functional>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,7 @@ protected:
         m_window->resize(420, 700);
         ScheduleServices services{db(), m_session, *m_stamps};
         services.today = Today;
+        services.readSettings = [this] { return m_settings; };
         services.makeEditor = [this](const ActivityContext&, QWidget*) {
             return std::make_unique<ForwardingEditor>(m_editor);
         };
@@ -102,6 +104,7 @@ protected:
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
     ScriptedEditor m_editor;
+    ScheduleSettings m_settings;
     ValidEvent m_valid;
     int m_changed = 0;
     int m_refillWeekly = 0;
@@ -220,18 +223,28 @@ TEST_P(ScheduleTest, ASeriesOccurrenceIsOneRowOfItsSeries)
 TEST_P(ScheduleTest, NewOverSelectedSlotsProposesTheirTimes)
 {
     Schedule* s = open();
-    s->ReFill(true);
     struct Case {
         const char* name;
         QList<QTime> chosen;
         QTime start, end;
+        int slotMinutes = 30;
     };
+    // The options take any slot length of 5 minutes or more: one slot that
+    // would end past midnight ends at the day's last minute.
     const Case cases[] = {
         {"three slots", {{9, 0}, {9, 30}, {10, 0}}, {9, 0}, {10, 30}},
         {"one slot", {{9, 0}}, {9, 0}, {9, 30}},
         {"the last three rows", {{16, 0}, {16, 30}, {17, 0}}, {16, 0}, {17, 0}},
+        {"a slot of ten hours", {{8, 0}}, {8, 0}, {18, 0}, 600},
+        {"a slot up to midnight", {{8, 0}}, {8, 0}, {23, 59}, 16 * 60},
+        {"a slot of a whole day", {{8, 0}}, {8, 0}, {23, 59}, 24 * 60},
+        {"a slot of a day and an hour", {{8, 0}}, {8, 0}, {23, 59}, 25 * 60},
+        {"a slot of more seconds than an int holds", {{8, 0}}, {8, 0}, {23, 59}, 35'792'000},
+        {"a slot of the largest number", {{8, 0}}, {8, 0}, {23, 59}, std::numeric_limits<int>::max()},
     };
     for (const Case& c : cases) {
+        m_settings.slotMinutes = c.slotMinutes;
+        s->ReFill(true);
         m_editor.shown.clear();
         clickRow(*s, rowOfTime(*s, c.chosen.first()));
         for (const QTime& t : c.chosen.mid(1))

@@ -718,6 +718,7 @@ TEST_P(ListStoreTest, SelectListPicksAndEditsMemberships)
     pick.nListType = 4;
     EXPECT_EQ(names(pick.fill(7)), "Products");
 
+    db().Execute("INSERT INTO clients (id, name, userid) VALUES (55, 'Pat Smith', 7)");
     ListSelection member(db(), Visibility::owners({7, 9}), [&] { ++stamps; });
     member.theID = 55;
     member.theName = "Pat Smith";

@@ -28,6 +28,8 @@ protected:
         controls::setLookupScopeSource([] {
             return controls::LookupScope{{{"Pat", 7, 0}, {"Sam", 9, 0}, {"Front Desk", 12, 1}}, Visibility::owners({7, 9})};
         });
+        // The contact whose lists the dialog shows.
+        db().Execute("INSERT INTO clients (id, name, userid) VALUES (55, 'Pat Smith', 7)");
     }
     void TearDown() override
     {

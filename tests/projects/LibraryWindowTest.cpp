@@ -15,7 +15,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QDropEvent>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTableWidget>
@@ -60,6 +62,20 @@ protected:
                 return b;
         ADD_FAILURE() << "no button " << caption.toStdString();
         return nullptr;
+    }
+    /// Drops `dragged` on `target` through the tree's own drop handler, with
+    /// the tree's data of the item. Sent as an event it would reach no
+    /// handler offscreen: the application hands a drop only to the widget
+    /// that accepted the drag's entry, and the tree accepts only a drag it
+    /// started itself.
+    static void dropOn(QTreeWidget& tree, QTreeWidgetItem* target, QTreeWidgetItem* dragged)
+    {
+        struct Handler : QTreeWidget {
+            static void drop(QTreeWidget& t, QDropEvent* e) { (t.*&Handler::dropEvent)(e); }
+        };
+        std::unique_ptr<QMimeData> data(tree.model()->mimeData({tree.indexFromItem(dragged)}));
+        QDropEvent drop(QPointF(tree.visualItemRect(target).center()), Qt::MoveAction, data.get(), Qt::LeftButton, {});
+        Handler::drop(tree, &drop);
     }
     QTreeWidgetItem* node(frmRefLib& w, const QString& title)
     {
@@ -928,6 +944,49 @@ TEST_P(LibraryWindowTest, AnEntryDeletedAtAnotherWorkstationIsSaidAndLeavesTheTr
         ASSERT_TRUE(node(*w, "Kept"));
         w->tree()->setCurrentItem(node(*w, "Kept"));
         EXPECT_EQ(name->text(), "Kept");
+    }
+}
+
+// An item dragged onto a book the tree shows but another workstation has
+// deleted since it was read: said to be gone, and its node left the tree
+// only when the window was opened again.
+TEST_P(LibraryWindowTest, ADropOnABookDeletedElsewhereIsSaidAndTheBookLeavesTheTree)
+{
+    LibraryAccess carla(5);
+    LibraryStore store(db(), carla, DocPermission::Default, QStringLiteral("DESK-A"));
+    const int item = store.addEntry(false, 0);
+    db().Execute("UPDATE reflib SET title = 'Plan' WHERE id = ?", {item});
+    struct Case {
+        const char* name;
+        bool deleted;
+    };
+    for (const Case& c : {Case{"kept", false}, Case{"deleted elsewhere", true}}) {
+        SCOPED_TRACE(c.name);
+        db().Execute("UPDATE reflib SET ParentID = 0 WHERE id = ?", {item});
+        db().Execute("DELETE FROM reflib WHERE IsBook = ?", {true});
+        const int book = store.addEntry(true, 0);
+        db().Execute("UPDATE reflib SET title = 'Fees' WHERE id = ?", {book});
+        auto w = open(carla);
+        if (c.deleted)
+            db().Execute("DELETE FROM reflib WHERE id = ?", {book});
+        QTreeWidgetItem* dragged = node(*w, "Plan");
+        QTreeWidgetItem* target = node(*w, "Fees");
+        ASSERT_TRUE(dragged && target);
+        w->tree()->setCurrentItem(dragged);
+        messages.clear();
+        dropOn(*w->tree(), target, dragged);
+        if (!c.deleted) {
+            EXPECT_TRUE(messages.texts().isEmpty());
+            EXPECT_EQ(db().scalar("SELECT ParentID FROM reflib WHERE id = ?", {item}).toInt(), book);
+            ASSERT_TRUE(node(*w, "Plan"));
+            EXPECT_EQ(node(*w, "Plan")->parent(), node(*w, "Fees")) << "the item is shown in its book";
+            continue;
+        }
+        EXPECT_EQ(messages.texts(), QStringList{"The library book no longer exists."});
+        EXPECT_EQ(db().scalar("SELECT ParentID FROM reflib WHERE id = ?", {item}).toInt(), 0);
+        EXPECT_EQ(node(*w, "Fees"), nullptr) << "the deleted book leaves the tree";
+        ASSERT_TRUE(node(*w, "Plan"));
+        EXPECT_EQ(node(*w, "Plan")->parent(), w->tree()->topLevelItem(0)) << "the item stays at the top";
     }
 }
 

@@ -137,6 +137,7 @@ TEST_P(HistoryItemsTest, AddHistoryItemSavesWhatTheEditorConfirms)
 TEST_P(HistoryItemsTest, PrintFlags)
 {
     db().Execute("INSERT INTO users (id, Name, type) VALUES (4, 'Dora', 0)");
+    db().Execute("INSERT INTO clients (id, name) VALUES (12, 'Mary Smith')");
     shell::PrintFlag missing{4, 12, true, "  ", "urgent"};
     EXPECT_EQ(shell::CheckPrintFlag(missing), "You must select a document.");
 
@@ -161,6 +162,7 @@ TEST_P(HistoryItemsTest, PrintFlags)
 TEST_P(HistoryItemsTest, AFlagForAnEmployeeDeletedSinceIsNotWritten)
 {
     db().Execute("INSERT INTO users (id, Name, type) VALUES (4, 'Dora', 0)");
+    db().Execute("INSERT INTO clients (id, name) VALUES (12, 'Mary Smith')");
     db().Execute("DELETE FROM users WHERE id = 4");
     EXPECT_EQ(shell::SavePrintFlag(db(), {4, 12, false, "", "envelope only"}), 0);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM flags").toInt(), 0);

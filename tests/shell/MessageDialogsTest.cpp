@@ -70,6 +70,8 @@ protected:
         m_options->LoadOptions(1);
         for (int contact : {44, 45})
             db().Execute("INSERT INTO clients (id, name) VALUES (?, ?)", {contact, QStringLiteral("Contact %1").arg(contact)});
+        // Mary Smith, whom the flags are set for.
+        db().Execute("INSERT INTO clients (id, name) VALUES (12, 'Mary Smith')");
     }
     void TearDown() override
     {

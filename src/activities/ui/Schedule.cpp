@@ -350,9 +350,15 @@ void Schedule::addOverSelection()
     request.userId = m_userId;
     if (start.isValid()) {
         QTime end;
-        if (rows.size() == 1)
-            end = start.addSecs(60 * m_services.settings.slotLength());
-        else if (bottom + 1 < m_model->rowCount())
+        constexpr qint64 minutesOfDay = 24 * 60;
+        if (rows.size() == 1) {
+            // In minutes and 64 bits: the seconds of a slot length past
+            // 35,791,394 minutes wrapped an int, and a slot of a day or more
+            // came back round the clock to a time of the same day.
+            const qint64 endMinute = start.msecsSinceStartOfDay() / 60000 + qint64(m_services.settings.slotLength());
+            if (endMinute < minutesOfDay)
+                end = QTime(int(endMinute / 60), int(endMinute % 60));
+        } else if (bottom + 1 < m_model->rowCount())
             end = m_model->scheduleRow(bottom + 1).time;
         else
             end = m_model->scheduleRow(bottom).time;

@@ -11,6 +11,7 @@
 #include "foundation/DbError.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
+#include "foundation/RowHolds.h"
 #include "foundation/Session.h"
 #include "foundation/Vocabulary.h"
 #include "foundation/ui/ChoiceControls.h"
@@ -407,9 +408,12 @@ void frmContactHistory::confirm()
 {
     if (!validate())
         return;
+    // The contacts the row belongs to, read again inside its write.
+    QList<qint32> contacts;
     if (m_mode == shell::HistoryRowKind::History) {
         // The history right of the contact's person type, whatever the grid allowed.
         const int contactId = m_rs->Cols(QStringLiteral("client_id")).toInt();
+        contacts << contactId;
         QString persType;
         try {
             auto contact = m_context.db.OpenRecordset(QStringLiteral("SELECT PersType FROM clients WHERE id = ?"), {contactId});
@@ -442,6 +446,8 @@ void frmContactHistory::confirm()
         if (RelateContacts)
             parties.append({m_rs->Cols(QStringLiteral("clientid")), nullptr});
         parties.append({txtContact->id(), txtContact});
+        for (const Party& party : parties)
+            contacts << party.id.toInt();
         try {
             for (const Party& party : parties)
                 if (m_context.db.scalar(QStringLiteral("SELECT COUNT(*) FROM clients WHERE id = ?"), {party.id}).toInt()
@@ -480,11 +486,17 @@ void frmContactHistory::confirm()
     }
     try {
         if (m_new) {
-            writeColumns(*m_rs);
-            m_rs->Update();
+            // Deleted at another workstation since the check above, the
+            // contact would be left a row that belongs to nobody.
+            writeForContactsNow(m_context.db, contacts, [this] {
+                writeColumns(*m_rs);
+                m_rs->Update();
+            });
         } else {
             const shell::CheckedSave outcome =
-                shell::SaveWithChangeCheck(m_context.db, m_snapshot, *m_rs, [this](RecSet& rs) {
+                shell::SaveWithChangeCheck(m_context.db, m_snapshot, *m_rs, [this, &contacts](RecSet& rs) {
+                    for (qint32 id : contacts)
+                        requireContactNow(m_context.db, id);
                     if (m_mode == shell::HistoryRowKind::History)
                         shell::requireEmployeeNow(m_context.db, *txtEmployee);
                     rs.Edit();
@@ -506,6 +518,11 @@ void frmContactHistory::confirm()
         return;
     } catch (const shell::EmployeeGone& gone) {
         shell::refuseDeletedEmployee(gone);
+        return;
+    } catch (const ContactGone&) {
+        if (!m_new && m_rs->editPending())
+            m_rs->CancelUpdate();
+        tellContactNotFound();
         return;
     }
     bCanceled = false;

@@ -893,7 +893,10 @@ void frmRefLib::moveDropped(int itemId, int bookId)
     if (!CheckSave())
         return;
     try {
-        if (report(m_services.store->moveItem(itemId, bookId)))
+        const LibraryResult result = m_services.store->moveItem(itemId, bookId);
+        // Moved, or the item or book found deleted at another workstation
+        // since the tree was read: the tree shows the library as it stands.
+        if (report(result) || result.outcome == LibraryOutcome::NotFound)
             reload();
     } catch (const DbError& e) {
         AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);

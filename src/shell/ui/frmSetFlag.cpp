@@ -2,6 +2,7 @@
 
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
+#include "foundation/RowHolds.h"
 #include "foundation/ui/FileDialogs.h"
 #include "shell/HistoryItems.h"
 #include "shell/ui/EmployeeBoxes.h"
@@ -116,6 +117,12 @@ void frmSetFlag::ok()
         saved = SavePrintFlag(m_db, flag);
         if (saved == 0)
             m_employee->keepEmployees(EmployeesNow(m_db));
+    } catch (const ContactGone&) {
+        // Deleted at another workstation while the dialog was open: nobody to flag.
+        HourglassOff();
+        AppMsgBox(contactGoneText(), vbOKOnly | vbExclamation);
+        reject();
+        return;
     } catch (const DbError& e) {
         HourglassOff();
         AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);

@@ -1,0 +1,59 @@
+#include "foundation/RowHolds.h"
+
+#include "foundation/DBase.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace tavrell {
+
+namespace {
+
+QString hold(const DBase& db)
+{
+    return db.engine() == Engine::PostgreSQL ? QStringLiteral(" FOR KEY SHARE") : QString();
+}
+
+} // namespace
+
+QSet<qint32> HoldRowsNow(DBase& db, const char* table, const QList<qint32>& ids)
+{
+    QSet<qint32> found;
+    if (ids.isEmpty())
+        return found;
+    // The ids bound as one value however many there are: an array on the
+    // server, a JSON array on SQLite.
+    QStringList texts;
+    texts.reserve(ids.size());
+    for (qint32 id : ids)
+        texts << QString::number(id);
+    const bool server = db.engine() == Engine::PostgreSQL;
+    const QString among = server ? QStringLiteral("id = ANY (CAST(? AS bigint[]))")
+                                 : QStringLiteral("id IN (SELECT value FROM json_each(?))");
+    const QString bound = server ? u'{' + texts.join(u',') + u'}' : u'[' + texts.join(u',') + u']';
+    db.readRows(QStringLiteral("SELECT id FROM %1 WHERE ").arg(QLatin1String(table)) + among + hold(db), {bound},
+                [&found](QSqlQuery& q) {
+                    while (q.next())
+                        found.insert(q.value(0).toInt());
+                });
+    return found;
+}
+
+bool HoldRowNow(DBase& db, const char* table, qint32 id)
+{
+    return db.scalar(QStringLiteral("SELECT id FROM %1 WHERE id = ?").arg(QLatin1String(table)) + hold(db), {id})
+        .isValid();
+}
+
+void requireContactNow(DBase& db, qint32 id)
+{
+    if (id != 0 && !HoldRowNow(db, "clients", id))
+        throw ContactGone{id};
+}
+
+QString contactGoneText()
+{
+    return QStringLiteral("Either this contact has been deleted or you do not have access to his/her information.");
+}
+
+} // namespace tavrell
