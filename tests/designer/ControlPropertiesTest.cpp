@@ -1235,6 +1235,64 @@ TEST_P(ControlPropertiesTest, AGroupsTotalsAndTheirChartFollowItsNewField)
     EXPECT_EQ(points, QStringList({"Gold 3", "Gold 4", "Silver 8"}));
 }
 
+// A math result names its operands by the descriptions of their controls:
+// when the inner group breaks on another field, a share of each name's
+// total in its state's follows its renamed total and still runs. One that
+// names a total another control still shows keeps it.
+TEST_P(ControlPropertiesTest, AMathResultFollowsTheTotalsItNamesToTheirGroupsNewField)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportDesign& c = reportByStateAndName();
+    c.AddMap(fieldMap("accts", "Accounts", {{"Type", "Account Type", ft::Text}}));
+    ReportDef& def = *c.document().rpt();
+    ASSERT_EQ(def.NumSections(), 9);
+    // Section 5 is the name footer: each name's total and the report's.
+    for (const char* group : {"Name", ""}) {
+        m_steps << sumOf(group);
+        c.SelectSection(5);
+        c.tbAddSummaryControl();
+    }
+    m_steps << [](frmRptCtlConfig& d) {
+        d.cmbOperationField1->setCurrentIndex(d.cmbOperationField1->findText(QStringLiteral("Sum of Balance By Name")));
+        d.cmbOperator->setCurrentIndex(3);
+        d.chkAsPercent->setChecked(true);
+        d.cmbOperationField2->setCurrentIndex(d.cmbOperationField2->findText(QStringLiteral("Sum of Balance")));
+    };
+    c.SelectSection(5);
+    c.tbAddMathResult();
+    ReportControlWidget* share = c.control(2);
+    ASSERT_NE(share, nullptr);
+    ASSERT_EQ(share->settings().Data, QStringLiteral("(Sum of Balance By Name) / (Sum of Balance)* 100"));
+
+    m_steps << chooseField(1, 0);
+    c.SelectSection(3);
+    ASSERT_TRUE(c.tbSectionField());
+    ASSERT_EQ(c.control(0)->shownText(), QStringLiteral("Sum of Balance By Account Type"));
+    EXPECT_EQ(share->settings().Data, QStringLiteral("(Sum of Balance By Account Type) / (Sum of Balance)* 100"));
+    EXPECT_EQ(share->shownText(), share->settings().Data);
+
+    // Run over clients sorted by state and type: each type's share of the 15 in all.
+    m_propertyAnswers << QStringLiteral("Shares by type");
+    ASSERT_TRUE(c.tbSave());
+    test::RecordingCharts charts;
+    std::vector<ReportPage> pages;
+    ASSERT_NO_FATAL_FAILURE(runOverClients(cached(def.id()), charts, pages));
+    QStringList printed;
+    for (const ReportPage& page : pages)
+        for (const PageItem& item : page.items)
+            if (item.kind == PageItemKind::Text)
+                printed << item.text;
+    EXPECT_EQ(printed, QStringList({"3", "15", "20.00", "4", "15", "26.67", "8", "15", "53.33"}));
+
+    // The total made one of each state in Control Properties: the share follows it too.
+    c.SelectControl(c.control(0));
+    m_steps << sumOf("State");
+    ASSERT_TRUE(c.tbControlProperties());
+    ASSERT_EQ(c.control(0)->shownText(), QStringLiteral("Sum of Balance By State"));
+    EXPECT_EQ(share->settings().Data, QStringLiteral("(Sum of Balance By State) / (Sum of Balance)* 100"));
+}
+
 // The state group is deleted; the name group's total of each state stays
 // in the name footer, and a grand total of the states in the report footer.
 // Opening either to look and pressing OK gives it back as it was: it went

@@ -170,6 +170,12 @@ void ReportDesign::regroupSummaries(int header, const QString& oldData, const QS
     for (int i = 2; i < design::detailSection(def->NumSections()); ++i)
         shared = shared || (i != header && def->Sections(i).Data.compare(from.data, Qt::CaseInsensitive) == 0);
     static const QString graphOf = QStringLiteral("Graph of ");
+    // Math results name their operands by description: what was renamed here they follow below.
+    QList<std::pair<QString, QString>> renamed;
+    const auto follow = [&renamed](const ReportControl& before, const QString& desc) {
+        if (before.DataDesc != desc)
+            renamed.append({before.DataDesc, desc});
+    };
     for (ReportControlWidget* widget : std::as_const(rptControls)) {
         const ReportControl c = widget->settings();
         if (!m_document->controls().at(widget->index()).visible
@@ -184,6 +190,7 @@ void ReportDesign::regroupSummaries(int header, const QString& oldData, const QS
                 && c.Data.compare(from.data, Qt::CaseInsensitive) == 0) {
                 widget->setData(to.data);
                 widget->setDataDesc(to.desc);
+                follow(c, to.desc);
             }
             continue;
         }
@@ -191,6 +198,7 @@ void ReportDesign::regroupSummaries(int header, const QString& oldData, const QS
             if (const auto regrouped = design::regroupedSummary(c.Data, c.DataDesc, from, to)) {
                 widget->setData(regrouped->data);
                 widget->setDataDesc(regrouped->dataDesc);
+                follow(c, regrouped->dataDesc);
             }
             continue;
         }
@@ -216,6 +224,34 @@ void ReportDesign::regroupSummaries(int header, const QString& oldData, const QS
             chart.ChartGroup = to.data;
         widget->setData(regrouped->data);
         widget->setDataDesc(c.DataDesc.startsWith(graphOf) ? graphOf + regrouped->dataDesc : regrouped->dataDesc);
+    }
+    followRenamedOperands(renamed);
+}
+
+void ReportDesign::followRenamedOperands(QList<std::pair<QString, QString>> renamed)
+{
+    // A description some field or summary still shows goes on naming that one.
+    const auto shown = [this](const QString& desc) {
+        for (ReportControlWidget* widget : std::as_const(rptControls)) {
+            const ReportControl& c = widget->settings();
+            if (m_document->controls().at(widget->index()).visible
+                && (c.ControlType == ReportControlKind::DataField || c.ControlType == ReportControlKind::Summary)
+                && c.DataDesc.compare(desc, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    };
+    renamed.removeIf([&shown](const std::pair<QString, QString>& r) { return shown(r.first); });
+    if (renamed.isEmpty())
+        return;
+    for (ReportControlWidget* widget : std::as_const(rptControls)) {
+        const ReportControl& c = widget->settings();
+        if (!m_document->controls().at(widget->index()).visible || c.ControlType != ReportControlKind::MathResult)
+            continue;
+        if (const auto followed = design::mathWithRenamedOperands(c.Data, renamed)) {
+            widget->setData(followed->data);
+            widget->setDataDesc(followed->dataDesc);
+        }
     }
 }
 
