@@ -1293,6 +1293,49 @@ TEST_P(ControlPropertiesTest, AMathResultFollowsTheTotalsItNamesToTheirGroupsNew
     EXPECT_EQ(share->settings().Data, QStringLiteral("(Sum of Balance By State) / (Sum of Balance)* 100"));
 }
 
+// A chart of a detail field finds the field's control in the section it
+// was charted from: a group added around the detail, and deleted again,
+// moves that section, and the chart follows it and still draws each line.
+TEST_P(ControlPropertiesTest, AChartOfADetailFieldFollowsTheDetailWhenGroupsAreAddedAndDeleted)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportDesign& c = newReport();
+    ReportDef& def = *c.document().rpt();
+    m_steps << chooseField(0, 2);
+    c.SelectSection(2);
+    c.tbAddDataControl();
+    m_steps << [](frmRptCtlConfig& d) {
+        d.cmbGraphField->setCurrentIndex(d.cmbGraphField->findText(QStringLiteral("Balance")));
+    };
+    c.SelectSection(3);
+    c.tbAddChart();
+    ReportControlWidget* chart = c.control(1);
+    ASSERT_NE(chart, nullptr);
+    ASSERT_EQ(chart->settings().Data, QStringLiteral("clients.Balance"));
+    ASSERT_EQ(chart->settings().CompanionSection, 2);
+
+    m_steps << chooseField(0, 1);
+    c.tbAddSection();
+    ASSERT_EQ(def.NumSections(), 7);
+    ASSERT_EQ(c.control(0)->settings().ContainerIndex, 3);
+    EXPECT_EQ(chart->settings().CompanionSection, 3) << "the detail, below the state's header";
+    m_propertyAnswers << QStringLiteral("Balances by state");
+    ASSERT_TRUE(c.tbSave());
+    test::RecordingCharts charts;
+    std::vector<ReportPage> pages;
+    ASSERT_NO_FATAL_FAILURE(runOverClients(cached(def.id()), charts, pages));
+    ASSERT_EQ(charts.drawn->size(), 1);
+    ASSERT_EQ(charts.drawn->front().series.size(), 1u);
+    EXPECT_EQ(charts.drawn->front().series.front().values, QList<double>({1, 2, 4, 8}));
+
+    test::ScriptedMessages messages;
+    c.SelectSection(2);
+    c.tbDeleteSection();
+    ASSERT_EQ(def.NumSections(), 5);
+    EXPECT_EQ(chart->settings().CompanionSection, 2);
+}
+
 // The state group is deleted; the name group's total of each state stays
 // in the name footer, and a grand total of the states in the report footer.
 // Opening either to look and pressing OK gives it back as it was: it went

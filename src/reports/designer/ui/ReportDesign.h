@@ -269,6 +269,9 @@ private:
     /// The math results naming a renamed field or summary (old and new
     /// description) name it anew, unless another still shows the old one.
     void followRenamedOperands(QList<std::pair<QString, QString>> renamed);
+    /// Gives every control, and the section each chart charts from, the
+    /// section index `renumbered` returns for its own (-1: the section is gone).
+    void renumberSections(const std::function<qint32(qint32)>& renumbered);
     /// Takes the group pair of `header` out of the report, moving the later
     /// sections' controls up, and selects the section in its place.
     void removeGroupPair(int header);

@@ -40,14 +40,9 @@ void ReportDesign::tbAddSection()
     // Controls of the detail section move one place down, those after it
     // two. That is no change of theirs: the group's is marked when it is
     // kept.
-    for (ReportControlWidget* widget : std::as_const(rptControls)) {
-        const qint32 section = widget->settings().ContainerIndex;
-        const QSignalBlocker quiet(widget);
-        if (section == detail)
-            widget->setContainerIndex(section + 1);
-        else if (section > detail)
-            widget->setContainerIndex(section + 2);
-    }
+    renumberSections([detail](qint32 section) {
+        return section == detail ? section + 1 : section > detail ? section + 2 : section;
+    });
     LayoutSections();
     SelectSection(detail);
     if (tbSectionField())
@@ -101,18 +96,34 @@ void ReportDesign::removeGroupPair(int header)
         def->DeleteSection(footer);
         def->DeleteSection(header);
     }
-    for (ReportControlWidget* widget : std::as_const(rptControls)) {
-        const qint32 section = widget->settings().ContainerIndex;
-        const QSignalBlocker quiet(widget);
-        if (section > header && section < footer)
-            widget->setContainerIndex(section - 1);
-        else if (section > footer)
-            widget->setContainerIndex(section - 2);
-    }
+    // The pair's own controls are hidden by now and keep their index.
+    renumberSections([header, footer](qint32 section) {
+        return section == header || section == footer ? -1
+             : section > header && section < footer   ? section - 1
+             : section > footer                       ? section - 2
+                                                      : section;
+    });
     LayoutSections();
     // The selection moves to the header's place, so the section commands
     // reflect what is selected now.
     SelectSection(std::min(header, sectionCount() - 1));
+}
+
+void ReportDesign::renumberSections(const std::function<qint32(qint32)>& renumbered)
+{
+    for (ReportControlWidget* widget : std::as_const(rptControls)) {
+        const QSignalBlocker quiet(widget);
+        const qint32 section = renumbered(widget->settings().ContainerIndex);
+        if (section >= 0)
+            widget->setContainerIndex(section);
+        // A chart of a field finds the field's control in the section it was
+        // charted from; with that section gone it names none.
+        if (widget->settings().ControlType == ReportControlKind::Chart) {
+            qint32& companion = widget->chartSettings().CompanionSection;
+            if (companion >= 0)
+                companion = renumbered(companion);
+        }
+    }
 }
 
 bool ReportDesign::tbSectionField()
