@@ -810,6 +810,31 @@ TEST_P(ControlPropertiesTest, AChosenPictureTakesItsOwnProportions)
     EXPECT_EQ(w->settings().Height, 500);
 }
 
+// The status bar names the selected control by what it holds: a label's
+// text is shown there as typed, markup and all, as on the canvas.
+TEST_P(ControlPropertiesTest, TheStatusBarShowsALabelsMarkupAsTyped)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QString typed = QStringLiteral("<b>Due</b> <font size=7>now</font> &amp; later");
+    m_steps << [&typed](frmRptCtlConfig& d) {
+        d.rtfData->selectAll();
+        QTest::keyClicks(d.rtfData, typed);
+    };
+    ReportControlWidget* label = reportWithLabel();
+    ASSERT_NE(label, nullptr);
+    ReportDesign& c = *m_canvas;
+    c.SelectControl(label);
+    const auto* panel = c.findChild<QLabel*>(QStringLiteral("panel1"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->text(), QStringLiteral("Text: ") + typed);
+    QLabel plain;
+    plain.setTextFormat(Qt::PlainText);
+    plain.setFont(panel->font());
+    plain.setText(panel->text());
+    EXPECT_EQ(panel->sizeHint(), plain.sizeHint()) << "read as markup, not shown as typed";
+}
+
 TEST_P(ControlPropertiesTest, AWidthTypedNearThePagesEdgeKeepsTheControlOnThePage)
 {
     if (IsSkipped() || HasFatalFailure())
