@@ -38,6 +38,13 @@ std::shared_ptr<catalog::FieldMap> sortMap(const char* alias, const char* desc,
     return map;
 }
 
+/// Two field groups to sort by, Trades (the last) shown when the dialog opens.
+std::vector<std::shared_ptr<const catalog::FieldMap>> contactsAndTrades()
+{
+    return {sortMap("clients", "Contacts", {{"Name", FieldType::Text}, {"State", FieldType::Text}}),
+            sortMap("trades", "Trades", {{"Amount", FieldType::Currency}, {"TradeDate", FieldType::Date}})};
+}
+
 QStringList entriesOf(const QComboBox* list)
 {
     QStringList texts;
@@ -183,10 +190,7 @@ TEST_P(ReportPropertiesTest, SortLevelsOpenInTurnAndKeepTheirFieldsAcrossGroups)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    const std::vector<std::shared_ptr<const catalog::FieldMap>> maps = {
-        sortMap("clients", "Contacts", {{"Name", FieldType::Text}, {"State", FieldType::Text}}),
-        sortMap("trades", "Trades", {{"Amount", FieldType::Currency}, {"TradeDate", FieldType::Date}}),
-    };
+    const auto maps = contactsAndTrades();
     auto def = definition(ReportGroupKind::Contact, 0);
     def->SortFields = {{QStringLiteral("clients.State"), FieldType::Text, true, false},
                        {QString(), 0, false, false}};
@@ -236,10 +240,7 @@ TEST_P(ReportPropertiesTest, ASortFieldItsGroupNoLongerHasShowsNoneAndIsCleared)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    const std::vector<std::shared_ptr<const catalog::FieldMap>> maps = {
-        sortMap("clients", "Contacts", {{"Name", FieldType::Text}, {"State", FieldType::Text}}),
-        sortMap("trades", "Trades", {{"Amount", FieldType::Currency}, {"TradeDate", FieldType::Date}}),
-    };
+    const auto maps = contactsAndTrades();
     auto def = definition(ReportGroupKind::Contact, 0);
     def->SortFields = {{QStringLiteral("clients.Gone"), FieldType::Text, true, false},
                        {QStringLiteral("trades.Vanished"), FieldType::Date, true, true}};
