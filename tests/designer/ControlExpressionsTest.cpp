@@ -166,6 +166,33 @@ TEST(ControlExpressionsReading, EdgeCasesOfStoredTexts)
     EXPECT_EQ(buildExpression(ReportControlKind::Line, text("x")), ControlExpression{});
 }
 
+TEST(ControlExpressions, AMathResultNamesItsRenamedOperandsAnew)
+{
+    const QList<std::pair<QString, QString>> renamed = {{QStringLiteral("Sum of X By G"), QStringLiteral("Sum of X By H")},
+                                                        {QStringLiteral("Sum of Y By G"), QStringLiteral("Sum of Y By H")}};
+    const struct {
+        const char* name;
+        const char* data;
+        const char* expect;  // nullptr: it names none of them and stays
+    } cases[] = {
+        {"both operands", "(Sum of X By G) - (Sum of Y By G)", "(Sum of X By H) - (Sum of Y By H)"},
+        {"a share keeps its percentage", "(Sum of X By G) / (Sum of X)* 100", "(Sum of X By H) / (Sum of X)* 100"},
+        {"letters of another case, as a run finds it", "(Amount) * (sum of y by g)", "(Amount) * (Sum of Y By H)"},
+        {"neither", "(Sum of X) + (Amount)", nullptr},
+        {"a text of another form", "Sum of X By G", nullptr},
+    };
+    for (const auto& k : cases) {
+        const std::optional<ControlExpression> got = mathWithRenamedOperands(QString::fromLatin1(k.data), renamed);
+        if (!k.expect) {
+            EXPECT_FALSE(got) << k.name;
+            continue;
+        }
+        ASSERT_TRUE(got) << k.name;
+        EXPECT_EQ(got->data, QString::fromLatin1(k.expect)) << k.name;
+        EXPECT_EQ(got->dataDesc, got->data) << k.name;
+    }
+}
+
 TEST(ControlExpressions, ASummaryOfTheGroupFollowsItsNewField)
 {
     const Grouping from{QStringLiteral("u.g"), QStringLiteral("G")};

@@ -700,6 +700,12 @@ protected:
     /// header, 3 name header, 4 detail, 5 name footer, 6 state footer, 7
     /// report footer.
     ReportDesign& reportByStateAndName();
+    /// Saves the report on the canvas as `title` and runs it over four
+    /// clients (`runOverClients`): the pages printed and the charts drawn.
+    void saveAndRun(const QString& title, test::RecordingCharts& charts, std::vector<ReportPage>& pages);
+    /// In the report by state and name, the name group breaks on the
+    /// account type instead (the Accounts group added second); true when done.
+    bool nameGroupByAccountType();
 
     std::unique_ptr<ReportDesign> m_canvas;
     QList<std::function<void(frmRptCtlConfig&)>> m_steps;
@@ -808,6 +814,31 @@ TEST_P(ControlPropertiesTest, AChosenPictureTakesItsOwnProportions)
     ASSERT_TRUE(c.tbControlProperties());
     EXPECT_EQ(w->settings().Width, 2000);
     EXPECT_EQ(w->settings().Height, 500);
+}
+
+// The status bar names the selected control by what it holds: a label's
+// text is shown there as typed, markup and all, as on the canvas.
+TEST_P(ControlPropertiesTest, TheStatusBarShowsALabelsMarkupAsTyped)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QString typed = QStringLiteral("<b>Due</b> <font size=7>now</font> &amp; later");
+    m_steps << [&typed](frmRptCtlConfig& d) {
+        d.rtfData->selectAll();
+        QTest::keyClicks(d.rtfData, typed);
+    };
+    ReportControlWidget* label = reportWithLabel();
+    ASSERT_NE(label, nullptr);
+    ReportDesign& c = *m_canvas;
+    c.SelectControl(label);
+    const auto* panel = c.findChild<QLabel*>(QStringLiteral("panel1"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->text(), QStringLiteral("Text: ") + typed);
+    QLabel plain;
+    plain.setTextFormat(Qt::PlainText);
+    plain.setFont(panel->font());
+    plain.setText(panel->text());
+    EXPECT_EQ(panel->sizeHint(), plain.sizeHint()) << "read as markup, not shown as typed";
 }
 
 TEST_P(ControlPropertiesTest, AWidthTypedNearThePagesEdgeKeepsTheControlOnThePage)
@@ -1171,6 +1202,40 @@ ReportDesign& ControlPropertiesTest::reportByStateAndName()
     return c;
 }
 
+void ControlPropertiesTest::saveAndRun(const QString& title, test::RecordingCharts& charts,
+                                       std::vector<ReportPage>& pages)
+{
+    m_propertyAnswers << title;
+    ASSERT_TRUE(m_canvas->tbSave());
+    ASSERT_NO_FATAL_FAILURE(runOverClients(cached(m_canvas->document().rpt()->id()), charts, pages));
+}
+
+bool ControlPropertiesTest::nameGroupByAccountType()
+{
+    m_steps << chooseField(1, 0);
+    m_canvas->SelectSection(3);
+    return m_canvas->tbSectionField();
+}
+
+/// The texts the pages print, in order.
+QStringList printedTexts(const std::vector<ReportPage>& pages)
+{
+    QStringList printed;
+    for (const ReportPage& page : pages)
+        for (const PageItem& item : page.items)
+            if (item.kind == PageItemKind::Text)
+                printed << item.text;
+    return printed;
+}
+
+/// Runs an add command on `section`: the control it placed.
+ReportControlWidget* addTo(ReportDesign& c, int section, void (ReportDesign::*add)())
+{
+    c.SelectSection(section);
+    (c.*add)();
+    return c.control(int(c.document().controls().size()) - 1);
+}
+
 } // namespace
 
 // Groups by state, then by client name, each with its totals, a grand
@@ -1199,16 +1264,12 @@ TEST_P(ControlPropertiesTest, AGroupsTotalsAndTheirChartFollowItsNewField)
     m_steps << [](frmRptCtlConfig& d) {
         d.cmbGraphField->setCurrentIndex(d.cmbGraphField->findText(QStringLiteral("Sum of Balance By Name")));
     };
-    c.SelectSection(5);
-    c.tbAddChart();
-    ReportControlWidget* chart = c.control(3);
-    ASSERT_NE(chart, nullptr);
+    ReportControlWidget* chart = addTo(c, 5, &ReportDesign::tbAddChart);
+    ASSERT_EQ(chart, c.control(3));
     ASSERT_EQ(chart->settings().Data, QStringLiteral("SUM({clients.Balance},{clients.Name})"));
 
     // A double click on the name header's label asks its field again.
-    m_steps << chooseField(1, 0);
-    c.SelectSection(3);
-    ASSERT_TRUE(c.tbSectionField());
+    ASSERT_TRUE(nameGroupByAccountType());
     EXPECT_EQ(def.Sections(5).Data, QStringLiteral("accts.Type"));
     EXPECT_EQ(c.control(0)->shownText(), QStringLiteral("Sum of Balance By Account Type"));
     EXPECT_EQ(c.control(1)->shownText(), QStringLiteral("Sum of Balance By State"));
@@ -1216,23 +1277,100 @@ TEST_P(ControlPropertiesTest, AGroupsTotalsAndTheirChartFollowItsNewField)
     EXPECT_EQ(chart->settings().DataDesc, QStringLiteral("Graph of Sum of Balance By Account Type"));
 
     // Stored, read back and run over clients sorted by state and type.
-    m_propertyAnswers << QStringLiteral("By type");
-    ASSERT_TRUE(c.tbSave());
     test::RecordingCharts charts;
     std::vector<ReportPage> pages;
-    ASSERT_NO_FATAL_FAILURE(runOverClients(cached(def.id()), charts, pages));
-    QStringList printed;
-    for (const ReportPage& page : pages)
-        for (const PageItem& item : page.items)
-            if (item.kind == PageItemKind::Text)
-                printed << item.text;
+    ASSERT_NO_FATAL_FAILURE(saveAndRun(QStringLiteral("By type"), charts, pages));
     // Gold and Silver in New York are totalled apart; each state and the report as before.
-    EXPECT_EQ(printed, QStringList({"3", "3", "4", "8", "12", "15"}));
+    EXPECT_EQ(printedTexts(pages), QStringList({"3", "3", "4", "8", "12", "15"}));
     QStringList points;
     for (const ChartValues& drawn : *charts.drawn)
         for (int i = 0; i < drawn.labels.size(); ++i)
             points << drawn.labels[i] + u' ' + QString::number(drawn.series.front().values.value(i));
     EXPECT_EQ(points, QStringList({"Gold 3", "Gold 4", "Silver 8"}));
+}
+
+// A math result names its operands by the descriptions of their controls:
+// when the inner group breaks on another field, a share of each name's
+// total in the report's follows the renamed total and still runs; so it
+// does when the total is made another in Control Properties.
+TEST_P(ControlPropertiesTest, AMathResultFollowsTheTotalsItNamesToTheirGroupsNewField)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportDesign& c = reportByStateAndName();
+    c.AddMap(fieldMap("accts", "Accounts", {{"Type", "Account Type", ft::Text}}));
+    // Section 5 is the name footer: each name's total and the report's.
+    for (const char* group : {"Name", ""}) {
+        m_steps << sumOf(group);
+        c.SelectSection(5);
+        c.tbAddSummaryControl();
+    }
+    m_steps << [](frmRptCtlConfig& d) {
+        d.cmbOperationField1->setCurrentIndex(d.cmbOperationField1->findText(QStringLiteral("Sum of Balance By Name")));
+        d.cmbOperator->setCurrentIndex(3);
+        d.chkAsPercent->setChecked(true);
+        d.cmbOperationField2->setCurrentIndex(d.cmbOperationField2->findText(QStringLiteral("Sum of Balance")));
+    };
+    ReportControlWidget* share = addTo(c, 5, &ReportDesign::tbAddMathResult);
+    ASSERT_EQ(share, c.control(2));
+    ASSERT_EQ(share->settings().Data, QStringLiteral("(Sum of Balance By Name) / (Sum of Balance)* 100"));
+
+    ASSERT_TRUE(nameGroupByAccountType());
+    ASSERT_EQ(c.control(0)->shownText(), QStringLiteral("Sum of Balance By Account Type"));
+    EXPECT_EQ(share->settings().Data, QStringLiteral("(Sum of Balance By Account Type) / (Sum of Balance)* 100"));
+    EXPECT_EQ(share->shownText(), share->settings().Data);
+
+    // Run over clients sorted by state and type: each type's share of the 15 in all.
+    test::RecordingCharts charts;
+    std::vector<ReportPage> pages;
+    ASSERT_NO_FATAL_FAILURE(saveAndRun(QStringLiteral("Shares by type"), charts, pages));
+    EXPECT_EQ(printedTexts(pages), QStringList({"3", "15", "20.00", "4", "15", "26.67", "8", "15", "53.33"}));
+
+    // The total made one of each state in Control Properties: the share follows it too.
+    c.SelectControl(c.control(0));
+    m_steps << sumOf("State");
+    ASSERT_TRUE(c.tbControlProperties());
+    ASSERT_EQ(c.control(0)->shownText(), QStringLiteral("Sum of Balance By State"));
+    EXPECT_EQ(share->settings().Data, QStringLiteral("(Sum of Balance By State) / (Sum of Balance)* 100"));
+}
+
+// A chart of a detail field finds the field's control in the section it
+// was charted from: a group added around the detail, and deleted again,
+// moves that section, and the chart follows it and still draws each line.
+TEST_P(ControlPropertiesTest, AChartOfADetailFieldFollowsTheDetailWhenGroupsAreAddedAndDeleted)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportDesign& c = newReport();
+    ReportDef& def = *c.document().rpt();
+    m_steps << chooseField(0, 2);
+    c.SelectSection(2);
+    c.tbAddDataControl();
+    m_steps << [](frmRptCtlConfig& d) {
+        d.cmbGraphField->setCurrentIndex(d.cmbGraphField->findText(QStringLiteral("Balance")));
+    };
+    ReportControlWidget* chart = addTo(c, 3, &ReportDesign::tbAddChart);
+    ASSERT_EQ(chart, c.control(1));
+    ASSERT_EQ(chart->settings().Data, QStringLiteral("clients.Balance"));
+    ASSERT_EQ(chart->settings().CompanionSection, 2);
+
+    m_steps << chooseField(0, 1);
+    c.tbAddSection();
+    ASSERT_EQ(def.NumSections(), 7);
+    ASSERT_EQ(c.control(0)->settings().ContainerIndex, 3);
+    EXPECT_EQ(chart->settings().CompanionSection, 3) << "the detail, below the state's header";
+    test::RecordingCharts charts;
+    std::vector<ReportPage> pages;
+    ASSERT_NO_FATAL_FAILURE(saveAndRun(QStringLiteral("Balances by state"), charts, pages));
+    ASSERT_EQ(charts.drawn->size(), 1);
+    ASSERT_EQ(charts.drawn->front().series.size(), 1u);
+    EXPECT_EQ(charts.drawn->front().series.front().values, QList<double>({1, 2, 4, 8}));
+
+    test::ScriptedMessages messages;
+    c.SelectSection(2);
+    c.tbDeleteSection();
+    ASSERT_EQ(def.NumSections(), 5);
+    EXPECT_EQ(chart->settings().CompanionSection, 2);
 }
 
 // The state group is deleted; the name group's total of each state stays

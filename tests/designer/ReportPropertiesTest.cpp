@@ -38,6 +38,13 @@ std::shared_ptr<catalog::FieldMap> sortMap(const char* alias, const char* desc,
     return map;
 }
 
+/// Two field groups to sort by, Trades (the last) shown when the dialog opens.
+std::vector<std::shared_ptr<const catalog::FieldMap>> contactsAndTrades()
+{
+    return {sortMap("clients", "Contacts", {{"Name", FieldType::Text}, {"State", FieldType::Text}}),
+            sortMap("trades", "Trades", {{"Amount", FieldType::Currency}, {"TradeDate", FieldType::Date}})};
+}
+
 QStringList entriesOf(const QComboBox* list)
 {
     QStringList texts;
@@ -183,10 +190,7 @@ TEST_P(ReportPropertiesTest, SortLevelsOpenInTurnAndKeepTheirFieldsAcrossGroups)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    const std::vector<std::shared_ptr<const catalog::FieldMap>> maps = {
-        sortMap("clients", "Contacts", {{"Name", FieldType::Text}, {"State", FieldType::Text}}),
-        sortMap("trades", "Trades", {{"Amount", FieldType::Currency}, {"TradeDate", FieldType::Date}}),
-    };
+    const auto maps = contactsAndTrades();
     auto def = definition(ReportGroupKind::Contact, 0);
     def->SortFields = {{QStringLiteral("clients.State"), FieldType::Text, true, false},
                        {QString(), 0, false, false}};
@@ -224,6 +228,34 @@ TEST_P(ReportPropertiesTest, SortLevelsOpenInTurnAndKeepTheirFieldsAcrossGroups)
     EXPECT_FALSE(def->SortFields[0].SortDirection);
     EXPECT_EQ(def->SortFields[0].SortType, FieldType::Date);
     for (int level : {1, 2}) {
+        EXPECT_TRUE(def->SortFields[level].SortField.isEmpty()) << level;
+        EXPECT_EQ(def->SortFields[level].SortType, -1) << level;
+    }
+}
+
+// A sort level stored on a field its group no longer has (a user-defined
+// field deleted since, or a catalogue changed) shows "(none)", as one of a
+// group the report no longer offers, whichever group is shown; OK clears it.
+TEST_P(ReportPropertiesTest, ASortFieldItsGroupNoLongerHasShowsNoneAndIsCleared)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const auto maps = contactsAndTrades();
+    auto def = definition(ReportGroupKind::Contact, 0);
+    def->SortFields = {{QStringLiteral("clients.Gone"), FieldType::Text, true, false},
+                       {QStringLiteral("trades.Vanished"), FieldType::Date, true, true}};
+    QStringList shown;
+    ASSERT_TRUE(edit(
+        *def, false,
+        [&](frmReportProps& d) {
+            ASSERT_EQ(d.cmbFieldMap->currentText(), QStringLiteral("Trades"));
+            for (int level : {0, 1})
+                shown << d.cmbSortField[level]->currentText() << entriesOf(d.cmbSortField[level]).join(u'|');
+        },
+        maps));
+    EXPECT_EQ(shown, (QStringList{"(none)", "(none)|Amount|TradeDate", "(none)", "(none)|Amount|TradeDate"}));
+    ASSERT_EQ(def->SortFields.size(), 3);
+    for (int level : {0, 1, 2}) {
         EXPECT_TRUE(def->SortFields[level].SortField.isEmpty()) << level;
         EXPECT_EQ(def->SortFields[level].SortType, -1) << level;
     }

@@ -178,6 +178,25 @@ std::optional<ControlExpression> regroupedSummary(const QString& data, const QSt
     return regrouped;
 }
 
+std::optional<ControlExpression> mathWithRenamedOperands(const QString& data,
+                                                         const QList<std::pair<QString, QString>>& renamed)
+{
+    ExpressionChoice choice = readExpression(ReportControlKind::MathResult, data, data);
+    if (choice.op.isEmpty())
+        return std::nullopt;
+    bool changed = false;
+    for (QString* operand : {&choice.first, &choice.second})
+        for (const auto& [from, to] : renamed)
+            if (operand->compare(from, Qt::CaseInsensitive) == 0) {
+                *operand = to;
+                changed = true;
+                break;
+            }
+    if (!changed)
+        return std::nullopt;
+    return buildExpression(ReportControlKind::MathResult, choice);
+}
+
 bool offeredAsChartField(const QString& description)
 {
     return !description.startsWith(QLatin1String("Percent")) && !description.startsWith(CountPrefix);

@@ -2,10 +2,12 @@
 
 #include "reports/model/ReportKinds.h"
 
+#include <QList>
 #include <QString>
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace tavrell::reports::design {
 
@@ -66,6 +68,14 @@ struct Grouping {
 /// another grouping or of the whole report.
 std::optional<ControlExpression> regroupedSummary(const QString& data, const QString& dataDesc, const Grouping& from,
                                                   const Grouping& to);
+
+/// A math result names its operands by the descriptions of their controls.
+/// Its texts once controls were renamed (each pair an old description and
+/// the new one; letters compared without case, as a run finds its
+/// operands): each operand that names a renamed control takes the new
+/// description. nullopt when the result names none of them.
+std::optional<ControlExpression> mathWithRenamedOperands(const QString& data,
+                                                         const QList<std::pair<QString, QString>>& renamed);
 
 // ---- charts ------------------------------------------------------------------------------------
 

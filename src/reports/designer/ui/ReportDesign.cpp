@@ -94,6 +94,9 @@ ReportDesign::ReportDesign(DesignServices services, QWidget* parent)
     m_panel1->setObjectName(QStringLiteral("panel1"));
     m_panel2 = new QLabel(stsControl);
     m_panel2->setObjectName(QStringLiteral("panel2"));
+    // A label's text, a field's or summary's description is shown as typed, never read as markup.
+    m_panel1->setTextFormat(Qt::PlainText);
+    m_panel2->setTextFormat(Qt::PlainText);
     stsControl->addWidget(m_panel1, 3);
     stsControl->addWidget(m_panel2, 2);
     const auto scrolled = [this] {

@@ -266,6 +266,12 @@ private:
     /// The summaries of the group pair at `header` (and the charts over them)
     /// after its field changed from `oldData`/`oldDesc` to the section's own.
     void regroupSummaries(int header, const QString& oldData, const QString& oldDesc);
+    /// The math results naming a renamed field or summary (old and new
+    /// description) name it anew, unless another still shows the old one.
+    void followRenamedOperands(QList<std::pair<QString, QString>> renamed);
+    /// Gives every control, and the section each chart charts from, the
+    /// section index `renumbered` returns for its own (-1: the section is gone).
+    void renumberSections(const std::function<qint32(qint32)>& renumbered);
     /// Takes the group pair of `header` out of the report, moving the later
     /// sections' controls up, and selects the section in its place.
     void removeGroupPair(int header);

@@ -129,9 +129,14 @@ void ReportDesign::copyBack(const frmRptCtlConfig& dialog, ReportControlWidget& 
     if (dialog.BackColorChanged())
         widget.setBackColor(dialog.ControlBackColor());
     const QString dataBefore = c.Data;
+    const QString descBefore = c.DataDesc;
     if (single) {
         widget.setData(dialog.Data());
         widget.setDataDesc(dialog.DataDesc());
+        // The math results naming this field or summary name it as it is now.
+        if ((c.ControlType == ReportControlKind::Summary || c.ControlType == ReportControlKind::DataField)
+            && c.DataDesc != descBefore)
+            followRenamedOperands({{descBefore, c.DataDesc}});
     }
     // A picture takes its size from its image, when one is newly chosen.
     if (c.ControlType == ReportControlKind::Picture) {

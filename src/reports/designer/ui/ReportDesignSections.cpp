@@ -40,14 +40,9 @@ void ReportDesign::tbAddSection()
     // Controls of the detail section move one place down, those after it
     // two. That is no change of theirs: the group's is marked when it is
     // kept.
-    for (ReportControlWidget* widget : std::as_const(rptControls)) {
-        const qint32 section = widget->settings().ContainerIndex;
-        const QSignalBlocker quiet(widget);
-        if (section == detail)
-            widget->setContainerIndex(section + 1);
-        else if (section > detail)
-            widget->setContainerIndex(section + 2);
-    }
+    renumberSections([detail](qint32 section) {
+        return section == detail ? section + 1 : section > detail ? section + 2 : section;
+    });
     LayoutSections();
     SelectSection(detail);
     if (tbSectionField())
@@ -101,18 +96,34 @@ void ReportDesign::removeGroupPair(int header)
         def->DeleteSection(footer);
         def->DeleteSection(header);
     }
-    for (ReportControlWidget* widget : std::as_const(rptControls)) {
-        const qint32 section = widget->settings().ContainerIndex;
-        const QSignalBlocker quiet(widget);
-        if (section > header && section < footer)
-            widget->setContainerIndex(section - 1);
-        else if (section > footer)
-            widget->setContainerIndex(section - 2);
-    }
+    // The pair's own controls are hidden by now and keep their index.
+    renumberSections([header, footer](qint32 section) {
+        return section == header || section == footer ? -1
+             : section > header && section < footer   ? section - 1
+             : section > footer                       ? section - 2
+                                                      : section;
+    });
     LayoutSections();
     // The selection moves to the header's place, so the section commands
     // reflect what is selected now.
     SelectSection(std::min(header, sectionCount() - 1));
+}
+
+void ReportDesign::renumberSections(const std::function<qint32(qint32)>& renumbered)
+{
+    for (ReportControlWidget* widget : std::as_const(rptControls)) {
+        const QSignalBlocker quiet(widget);
+        const qint32 section = renumbered(widget->settings().ContainerIndex);
+        if (section >= 0)
+            widget->setContainerIndex(section);
+        // A chart of a field finds the field's control in the section it was
+        // charted from; with that section gone it names none.
+        if (widget->settings().ControlType == ReportControlKind::Chart) {
+            qint32& companion = widget->chartSettings().CompanionSection;
+            if (companion >= 0)
+                companion = renumbered(companion);
+        }
+    }
 }
 
 bool ReportDesign::tbSectionField()
@@ -170,6 +181,12 @@ void ReportDesign::regroupSummaries(int header, const QString& oldData, const QS
     for (int i = 2; i < design::detailSection(def->NumSections()); ++i)
         shared = shared || (i != header && def->Sections(i).Data.compare(from.data, Qt::CaseInsensitive) == 0);
     static const QString graphOf = QStringLiteral("Graph of ");
+    // Math results name their operands by description: what was renamed here they follow below.
+    QList<std::pair<QString, QString>> renamed;
+    const auto follow = [&renamed](const ReportControl& before, const QString& desc) {
+        if (before.DataDesc != desc)
+            renamed.append({before.DataDesc, desc});
+    };
     for (ReportControlWidget* widget : std::as_const(rptControls)) {
         const ReportControl c = widget->settings();
         if (!m_document->controls().at(widget->index()).visible
@@ -184,6 +201,7 @@ void ReportDesign::regroupSummaries(int header, const QString& oldData, const QS
                 && c.Data.compare(from.data, Qt::CaseInsensitive) == 0) {
                 widget->setData(to.data);
                 widget->setDataDesc(to.desc);
+                follow(c, to.desc);
             }
             continue;
         }
@@ -191,6 +209,7 @@ void ReportDesign::regroupSummaries(int header, const QString& oldData, const QS
             if (const auto regrouped = design::regroupedSummary(c.Data, c.DataDesc, from, to)) {
                 widget->setData(regrouped->data);
                 widget->setDataDesc(regrouped->dataDesc);
+                follow(c, regrouped->dataDesc);
             }
             continue;
         }
@@ -216,6 +235,34 @@ void ReportDesign::regroupSummaries(int header, const QString& oldData, const QS
             chart.ChartGroup = to.data;
         widget->setData(regrouped->data);
         widget->setDataDesc(c.DataDesc.startsWith(graphOf) ? graphOf + regrouped->dataDesc : regrouped->dataDesc);
+    }
+    followRenamedOperands(renamed);
+}
+
+void ReportDesign::followRenamedOperands(QList<std::pair<QString, QString>> renamed)
+{
+    // A description some field or summary still shows goes on naming that one.
+    const auto shown = [this](const QString& desc) {
+        for (ReportControlWidget* widget : std::as_const(rptControls)) {
+            const ReportControl& c = widget->settings();
+            if (m_document->controls().at(widget->index()).visible
+                && (c.ControlType == ReportControlKind::DataField || c.ControlType == ReportControlKind::Summary)
+                && c.DataDesc.compare(desc, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    };
+    renamed.removeIf([&shown](const std::pair<QString, QString>& r) { return shown(r.first); });
+    if (renamed.isEmpty())
+        return;
+    for (ReportControlWidget* widget : std::as_const(rptControls)) {
+        const ReportControl& c = widget->settings();
+        if (!m_document->controls().at(widget->index()).visible || c.ControlType != ReportControlKind::MathResult)
+            continue;
+        if (const auto followed = design::mathWithRenamedOperands(c.Data, renamed)) {
+            widget->setData(followed->data);
+            widget->setDataDesc(followed->dataDesc);
+        }
     }
 }
 

@@ -385,6 +385,11 @@ void frmReportProps::SetSortField(int level, const catalog::SortDescriptor& desc
             for (size_t m = 0; m < m_sortMaps.size(); ++m) {
                 if (m_sortMaps[m]->TableAlias() != alias)
                     continue;
+                // A field its group no longer has (a user-defined field
+                // deleted since) keeps "(none)", as in the group shown: an
+                // entry without a field could not be confirmed.
+                if (!m_sortMaps[m]->GetField(field))
+                    break;
                 list->insertItem(1, m_sortMaps[m]->FieldDesc(field), int(m + 1));
                 list->setCurrentIndex(1);
                 break;
