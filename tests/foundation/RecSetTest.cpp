@@ -862,3 +862,40 @@ TEST_P(RecSetTest, MoveToRowGoesStraightToAPosition)
     rs->MoveLast();
     EXPECT_EQ(rs->RecordCount(), 4) << "every row reached is counted";
 }
+
+// A year of five digits was written and read back by neither engine as any
+// date, and one before the common era written on SQLite alone: such a date
+// is refused when it is set, and nothing is written.
+TEST_P(RecSetTest, ADateOutsideTheYearsOneTo9999IsRefusedNotLost)
+{
+    for (const QDate& day : {QDate(10026, 3, 4), QDate(-44, 3, 15)}) {
+        SCOPED_TRACE(day.toString().toStdString());
+        auto rs = db().OpenRecordset("probe");
+        rs->AddNew();
+        rs->setCols("name", "far");
+        try {
+            rs->setCols("due", QDateTime(day, QTime(0, 0)));
+            ADD_FAILURE() << "the date was taken";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::TypeMismatch);
+        }
+        rs->CancelUpdate();
+    }
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM probe").toInt(), 0);
+
+    const QDateTime ends[] = {QDateTime(QDate(1, 1, 1), QTime(0, 0)), QDateTime(QDate(1850, 5, 6), QTime(7, 8, 9)),
+                              QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59))};
+    auto rs = db().OpenRecordset("probe");
+    for (const QDateTime& at : ends) {
+        rs->AddNew();
+        rs->setCols("notes", at.toString(Qt::ISODate));
+        rs->setCols("due", at);
+        rs->Update();
+    }
+    auto back = db().OpenRecordset("SELECT notes, due FROM probe ORDER BY due");
+    for (const QDateTime& at : ends) {
+        ASSERT_FALSE(back->eof());
+        EXPECT_EQ(back->Cols("due").toDateTime(), at) << back->Cols("notes").toString().toStdString();
+        back->MoveNext();
+    }
+}
