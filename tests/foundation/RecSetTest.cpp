@@ -863,6 +863,21 @@ TEST_P(RecSetTest, MoveToRowGoesStraightToAPosition)
     EXPECT_EQ(rs->RecordCount(), 4) << "every row reached is counted";
 }
 
+// A move abandons a pending edit, this one as every other: the edit of one
+// row was written over the row moved to.
+TEST_P(RecSetTest, MoveToRowAbandonsAPendingEdit)
+{
+    for (int i = 0; i < 3; ++i)
+        addProbe(QStringLiteral("p%1").arg(i), i);
+    auto rs = db().OpenRecordset("SELECT * FROM probe ORDER BY qty");
+    rs->Edit();
+    rs->setCols("name", "edited");
+    rs->MoveToRow(2);
+    EXPECT_THROW(rs->Update(), DbError);
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM probe WHERE name = 'edited'").toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT name FROM probe WHERE qty = 2").toString(), "p2");
+}
+
 // A year of five digits was written and read back by neither engine as any
 // date, and one before the common era written on SQLite alone: such a date
 // is refused when it is set, and nothing is written.
