@@ -100,14 +100,16 @@ std::optional<DecimalNumber> DecimalNumber::parse(const QString& input, const QL
         return std::nullopt;
 
     bool negative = false;
+    // One sign at most, before or after the currency symbol, or trailing;
+    // parentheses are that sign: "(-5)" is no amount, not a double negative.
+    bool signed_ = false;
     if (text.startsWith(u'(') && text.endsWith(u')')) {
         negative = true;
+        signed_ = true;
         text = text.mid(1, text.size() - 2).trimmed();
     }
-    // One sign at most, before or after the currency symbol, or trailing.
     const QString symbol = unmarked(locale.currencySymbol());
     const QString minus = unmarked(locale.negativeSign());
-    bool signed_ = false;
     auto takeSign = [&] {
         if (signed_)
             return;

@@ -56,7 +56,7 @@ GridSortKey MakeGridSortKey(const GridCells& grid, int row, int columnKind, int 
         break;
     case ColumnKind::Date:
         key.date = grid.cellDateTime(row, sortColumn);
-        key.whole = wholeNumber(grid.cellText(row, 0));
+        key.id = QString::number(wholeNumber(grid.cellText(row, 0)));
         break;
     case ColumnKind::RowData:
         key.whole = grid.rowData(row);
@@ -87,7 +87,7 @@ int CompareGridSortKeys(const GridSortKey& k1, const GridSortKey& k2, int column
         const int byDate = order(*k1.date, *k2.date);
         if (byDate != 0)
             return -g * byDate;
-        return -g * order(k1.whole, k2.whole);
+        return -g * order(k1.id, k2.id);
     }
     case ColumnKind::RowData:
         return -g * order(k1.whole, k2.whole);

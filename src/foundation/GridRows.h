@@ -44,7 +44,8 @@ public:
 /// rows last (unless `skipFillerTest`). With `ascending` set, text and
 /// numbers run ascending and dates, row data and times from the latest or
 /// largest down; clear, the reverse. Cells that are not dates sort after the
-/// dates with `ascending` set; equal dates are ordered by their record ids.
+/// dates with `ascending` set; equal dates are ordered by their record ids,
+/// each read as a whole number and compared as its decimal text (10 before 9).
 /// A kind with no rule returns `passed`.
 int CompareGridRows(const GridCells& grid, int row1, int row2, int columnKind, int sortColumn, bool ascending,
                     bool skipFillerTest, int passed = 0);
@@ -55,7 +56,8 @@ struct GridSortKey {
     QString text;                  ///< Text: upper-cased
     DecimalNumber number;          ///< Number, PaddedNumber: 0 when not a number
     std::optional<QDateTime> date; ///< Date: none when the text is no date
-    qint64 whole = 0;              ///< Date: the row's id; RowData: the row data
+    qint64 whole = 0;              ///< RowData: the row data
+    QString id;                    ///< Date: the row's id as the decimal text of its whole number
     QTime time;                    ///< TimeOfDay
 };
 GridSortKey MakeGridSortKey(const GridCells& grid, int row, int columnKind, int sortColumn);

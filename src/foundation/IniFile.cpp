@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTextStream>
 
 
 namespace tavrell {
@@ -24,9 +23,13 @@ struct Line {
     QString value;
 };
 
-Line parse(const QString& raw)
+// A line of the file, read from its bytes: a byte-order mark (which some
+// editors put at the start of a file) and a carriage return are no part of it.
+Line parse(QByteArray raw)
 {
-    const QString t = raw.trimmed();
+    if (raw.startsWith("\xEF\xBB\xBF"))
+        raw.remove(0, 3);
+    const QString t = QString::fromUtf8(raw).trimmed();
     if (t.startsWith(u'[') && t.endsWith(u']'))
         return {Line::Section, t.mid(1, t.size() - 2).trimmed(), {}};
     if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'#'))
@@ -54,15 +57,14 @@ QString stored(const QString& value)
 
 } // namespace
 
-QStringList IniFile::lines() const
+QList<QByteArray> IniFile::lines() const
 {
     QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!f.open(QIODevice::ReadOnly))
         return {};
-    QTextStream in(&f);
-    QStringList result;
-    while (!in.atEnd())
-        result << in.readLine();
+    QList<QByteArray> result = f.readAll().split('\n');
+    if (!result.isEmpty() && result.last().isEmpty())
+        result.removeLast();
     return result;
 }
 
@@ -70,7 +72,7 @@ QString IniFile::read(const QString& key, const QString& section, const QString&
 {
     const QString wanted = section.trimmed();
     bool inSection = false;
-    for (const QString& raw : lines()) {
+    for (const QByteArray& raw : lines()) {
         const Line l = parse(raw);
         if (l.kind == Line::Section)
             inSection = same(l.name, wanted);
@@ -85,8 +87,13 @@ bool IniFile::write(const QString& key, const QString& section, const QString& v
     if (value.contains(u'\n') || value.contains(u'\r') || key.trimmed().isEmpty() || key.contains(u'='))
         return false;
     const QString wanted = section.trimmed();
-    const QString newLine = key.trimmed() + u'=' + stored(value);
-    QStringList all = lines();
+    QList<QByteArray> all = lines();
+    // The lines this write does not touch keep their bytes: another
+    // program's section may hold text in another encoding, which a round
+    // trip through Unicode would turn into replacement characters. A file
+    // whose lines end in CR LF gets its new lines so too.
+    const bool crlf = !all.isEmpty() && all.first().endsWith('\r');
+    const QByteArray newLine = (key.trimmed() + u'=' + stored(value)).toUtf8() + (crlf ? "\r" : "");
 
     qsizetype sectionAt = -1, lastInSection = -1, keyAt = -1;
     for (qsizetype i = 0; i < all.size() && keyAt < 0; ++i) {
@@ -109,15 +116,15 @@ bool IniFile::write(const QString& key, const QString& section, const QString& v
         all.insert(lastInSection + 1, newLine);
     } else {
         if (!all.isEmpty() && !all.last().trimmed().isEmpty())
-            all << QString();
-        all << u'[' + wanted + u']' << newLine;
+            all << (crlf ? QByteArray("\r") : QByteArray());
+        all << (u'[' + wanted + u']').toUtf8() + (crlf ? "\r" : "") << newLine;
     }
 
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     const bool isNew = !QFileInfo::exists(m_path);
     QByteArray content;
-    for (const QString& l : std::as_const(all))
-        content += l.toUtf8() + '\n';
+    for (const QByteArray& l : std::as_const(all))
+        content += l + '\n';
     // Every write is checked and the new text reaches the disk before it
     // replaces the old file: a full disk keeps the old file whole (an
     // unchecked buffered write would put an empty file in its place).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -25,7 +27,8 @@ public:
     bool write(const QString& key, const QString& section, const QString& value);
 
 private:
-    QStringList lines() const;
+    /// The file's lines as its bytes, without their line feeds.
+    QList<QByteArray> lines() const;
     QString m_path;
 };
 

@@ -863,6 +863,7 @@ void RecSet::Move(int lRows, const QVariant&)
 
 void RecSet::MoveToRow(int position)
 {
+    m_mode = Mode::None;
     if (m_deletedCount > 0 || position < 0) {
         Move(std::max(position, 0));
         return;

@@ -88,6 +88,11 @@ QVariant storedDateOf(const QVariant& value)
     const QDateTime dt = toDateTime(value);
     if (!dt.isValid())
         return QVariant();
+    // The stored form has a year of four digits, which every reader of
+    // either engine expects: a year outside it would be written and read
+    // back as no date (PostgreSQL refuses one before the common era).
+    if (const int year = dt.date().year(); year < 1 || year > 9999)
+        return QVariant();
     if (dt.time() != QTime(0, 0) && IsDayStart(dt))
         return SqlDialect::storedDateText(dt.date(), QTime(0, 0));
     return dt.toString(SqlDialect::storedDateFormat());

@@ -30,7 +30,8 @@ TEST(Currency, ParsesAndPrintsExactly)
 
 TEST(Currency, RefusesWhatIsNotAnAmount)
 {
-    for (const QString text : {"", "abc", "1.23456", "1.2.3", "--1", "12a"})
+    // A sign inside parentheses read as a second negative: "(-5)" was 5.
+    for (const QString text : {"", "abc", "1.23456", "1.2.3", "--1", "12a", "(-5)", "($-5)", "(5-)", "(+5)"})
         EXPECT_FALSE(Currency::parse(text).has_value()) << text.toStdString();
 }
 

@@ -83,7 +83,7 @@ TEST_F(Grids, DateColumnKeepsTheHiddenRowOnTop)
     grid.setRowHeight(1, 0);
     bool direction = false;
     headerClick(2, direction, 1);
-    EXPECT_EQ(column(0), (QStringList{"", "10", "9", "4", "5"}));
+    EXPECT_EQ(column(0), (QStringList{"", "9", "10", "4", "5"})) << "one day's rows by their ids as texts";
 }
 
 TEST_F(Grids, FillerRowsFillTheGrid)

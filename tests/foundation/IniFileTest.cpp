@@ -112,6 +112,30 @@ TEST_F(IniFileTest, WritingKeepsOtherSectionsAndComments)
     EXPECT_EQ(file.read("Server", "/opt/c/"), "srv");
 }
 
+// A file edited elsewhere: another program's section in another encoding,
+// lines ended in CR LF, a byte-order mark. A write of one key changes that
+// key's line alone.
+TEST_F(IniFileTest, WritingKeepsTheBytesOfEveryOtherLine)
+{
+    IniFile file(dir.filePath("edited.ini"));
+    const QByteArray latin1Section = "[C:\\Office\\]\r\nZipFile=C:\\B\xfcro\\backup.zip\r\n\r\n";
+    {
+        QFile f(file.path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF[/opt/a/]\r\nLG=ann\r\n\r\n" + latin1Section);
+    }
+    EXPECT_EQ(file.read("LG", "/opt/a/"), "ann") << "the byte-order mark is no part of the first section's name";
+    ASSERT_TRUE(file.write("LG", "/opt/a/", "bob"));
+    ASSERT_TRUE(file.write("Server", "/opt/c/", "srv"));
+    QFile f(file.path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(bytes, "\xEF\xBB\xBF[/opt/a/]\r\nLG=bob\r\n\r\n" + latin1Section + "[/opt/c/]\r\nServer=srv\r\n")
+        << bytes.toStdString();
+    EXPECT_EQ(file.read("LG", "/opt/a/"), "bob");
+    EXPECT_EQ(file.read("Server", "/opt/c/"), "srv");
+}
+
 TEST_F(IniFileTest, ALineBreakIsRefusedAndLeavesTheFileAlone)
 {
     WriteIniValue("Database", "/opt/app/", "a.db");

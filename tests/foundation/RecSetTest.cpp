@@ -862,3 +862,55 @@ TEST_P(RecSetTest, MoveToRowGoesStraightToAPosition)
     rs->MoveLast();
     EXPECT_EQ(rs->RecordCount(), 4) << "every row reached is counted";
 }
+
+// A move abandons a pending edit, this one as every other: the edit of one
+// row was written over the row moved to.
+TEST_P(RecSetTest, MoveToRowAbandonsAPendingEdit)
+{
+    for (int i = 0; i < 3; ++i)
+        addProbe(QStringLiteral("p%1").arg(i), i);
+    auto rs = db().OpenRecordset("SELECT * FROM probe ORDER BY qty");
+    rs->Edit();
+    rs->setCols("name", "edited");
+    rs->MoveToRow(2);
+    EXPECT_THROW(rs->Update(), DbError);
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM probe WHERE name = 'edited'").toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT name FROM probe WHERE qty = 2").toString(), "p2");
+}
+
+// A year of five digits was written and read back by neither engine as any
+// date, and one before the common era written on SQLite alone: such a date
+// is refused when it is set, and nothing is written.
+TEST_P(RecSetTest, ADateOutsideTheYearsOneTo9999IsRefusedNotLost)
+{
+    for (const QDate& day : {QDate(10026, 3, 4), QDate(-44, 3, 15)}) {
+        SCOPED_TRACE(day.toString().toStdString());
+        auto rs = db().OpenRecordset("probe");
+        rs->AddNew();
+        rs->setCols("name", "far");
+        try {
+            rs->setCols("due", QDateTime(day, QTime(0, 0)));
+            ADD_FAILURE() << "the date was taken";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::TypeMismatch);
+        }
+        rs->CancelUpdate();
+    }
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM probe").toInt(), 0);
+
+    const QDateTime ends[] = {QDateTime(QDate(1, 1, 1), QTime(0, 0)), QDateTime(QDate(1850, 5, 6), QTime(7, 8, 9)),
+                              QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59))};
+    auto rs = db().OpenRecordset("probe");
+    for (const QDateTime& at : ends) {
+        rs->AddNew();
+        rs->setCols("notes", at.toString(Qt::ISODate));
+        rs->setCols("due", at);
+        rs->Update();
+    }
+    auto back = db().OpenRecordset("SELECT notes, due FROM probe ORDER BY due");
+    for (const QDateTime& at : ends) {
+        ASSERT_FALSE(back->eof());
+        EXPECT_EQ(back->Cols("due").toDateTime(), at) << back->Cols("notes").toString().toStdString();
+        back->MoveNext();
+    }
+}

@@ -182,8 +182,9 @@ TEST_F(GridCompare, DatesRunLatestFirstWithTheFlagSet)
 {
     const Grid grid({{"id", "When"}, {"4", "1/2/2006"}, {"5", "n/a"}, {"9", "3/1/2006"}, {"10", "3/1/2006"},
                      {"6", "12/31/2005"}});
-    EXPECT_EQ(sortedIds(grid, 5, 1, true), (QStringList{"10", "9", "4", "6", "5"}));
-    EXPECT_EQ(sortedIds(grid, 5, 1, false), (QStringList{"5", "6", "4", "9", "10"}));
+    // Rows of one day go by their ids as texts, in which 10 comes before 9.
+    EXPECT_EQ(sortedIds(grid, 5, 1, true), (QStringList{"9", "10", "4", "6", "5"}));
+    EXPECT_EQ(sortedIds(grid, 5, 1, false), (QStringList{"5", "6", "4", "10", "9"}));
 }
 
 TEST_F(GridCompare, NumbersReadBlanksAsZero)
