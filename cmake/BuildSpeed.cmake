@@ -35,6 +35,11 @@ option(TAVRELL_UNOPTIMISED_TESTS "Compile the test programs' own code without op
 # what a clean build on two cores compiles otherwise. A build to measure in
 # leaves this off: the figures are taken with the benchmarks optimised.
 option(TAVRELL_UNOPTIMISED_BENCH "Compile the benchmarks' own code without optimisation (they are not run)" OFF)
+# Checking that they compile needs no code of theirs at all: with this on,
+# the benchmark programs are compiled for the compiler's checks alone and
+# not linked, a third less of their compile time and none of their links.
+# The libraries they use still build whole (the test programs link them).
+option(TAVRELL_BENCH_CHECK_ONLY "Only check that the benchmark programs compile: no code, no links (they are not run)" OFF)
 
 # ccache: paths below the project are hashed relative to it, so a fresh clone
 # elsewhere (CI) hits what an earlier build left; precompiled headers need

@@ -9,10 +9,10 @@ build="${TAVRELL_BUILD_DIR:-$root/build}"
 
 bash "$root/scripts/install-deps.sh"
 
-# The build settings of scripts/build-settings.sh. Benchmarks are built (so
-# they keep compiling) but not run here, so their own code compiles
-# unoptimised: measure in a build of your own without
-# TAVRELL_UNOPTIMISED_BENCH. The tests' own code is compiled unoptimised
+# The build settings of scripts/build-settings.sh. Benchmarks are not run
+# here: their programs are only checked to compile (no code, no links, see
+# cmake/BuildSpeed.cmake); measure in a build of your own without
+# TAVRELL_BENCH_CHECK_ONLY and TAVRELL_UNOPTIMISED_BENCH. The tests' own code is compiled unoptimised
 # (see cmake/BuildSpeed.cmake). Each test executable runs as up to ten
 # GoogleTest shards, one for about every fifty of its tests (cmake/Tavrell.cmake),
 # rather than one process per test (a build configured without
@@ -20,7 +20,7 @@ bash "$root/scripts/install-deps.sh"
 # shellcheck source=scripts/build-settings.sh
 source "$root/scripts/build-settings.sh"
 cmake -S "$root" -B "$build" "${tavrell_build_settings[@]}" -DTAVRELL_TEST_SHARDS=10 \
-  -DTAVRELL_UNOPTIMISED_TESTS=ON -DTAVRELL_UNOPTIMISED_BENCH=ON
+  -DTAVRELL_UNOPTIMISED_TESTS=ON -DTAVRELL_UNOPTIMISED_BENCH=ON -DTAVRELL_BENCH_CHECK_ONLY=ON
 cmake --build "$build" --parallel "$(nproc)"
 
 # The tests' SQLite offices and other files go to memory when the machine
