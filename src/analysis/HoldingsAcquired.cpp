@@ -5,6 +5,7 @@
 #include "positions/LotBook.h"
 #include "trading/PortfolioCodes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -28,12 +29,15 @@ HoldingsAcquiredRun nFirstSecuritiesHeld(positions::GetPortData& engine, const H
     if (!run.cutOff.isValid())
         throw std::invalid_argument("The date the holdings were acquired before is not a valid date.");
 
-    // Lots bought strictly before the cut-off; whatever closed them up to the end.
+    // Lots bought strictly before the cut-off; whatever closed them up to the
+    // end. A cut-off after the end (held longer than a month, asked for a
+    // past year's end) takes no lot bought after the end: it was not held
+    // then, and its product may not even be among those traded by the end.
+    const QDateTime afterEnd(engine.end().addDays(1), QTime(0, 0));
     const QString condition = QStringLiteral(" AND ((typeoftrans BETWEEN ? AND ? AND carrydate < ?)"
                                              " OR (typeoftrans BETWEEN ? AND ? AND carrydate < ?))");
-    const QVariantList params{int(TransType::Purchase), int(TransType::OptionWrite), run.cutOff,
-                              int(TransType::DeliverInToStreet), int(TransType::CapitalReturn),
-                              QDateTime(engine.end().addDays(1), QTime(0, 0))};
+    const QVariantList params{int(TransType::Purchase), int(TransType::OptionWrite), std::min(run.cutOff, afterEnd),
+                              int(TransType::DeliverInToStreet), int(TransType::CapitalReturn), afterEnd};
     if (!engine.LoadChosenLots(condition, params)) {
         const positions::EngineMessages told = engine.takeMessages();
         throw DbError(DbError::Kind::Other, told.isEmpty() ? QString() : told.first().text);

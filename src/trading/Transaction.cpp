@@ -39,13 +39,16 @@ double ratioPercent(Currency part, Currency whole)
     return whole.isZero() ? 0.0 : 100.0 * part.toDouble() / whole.toDouble();
 }
 
-/// How far the lot's expiration lies: 0 when before the report's end (a lot
-/// without one holds the zero date), then 1 up to a quarter year, 2 up to a
-/// year, 3 up to three, 4 up to five, 5 up to ten, 6 beyond; no value when
-/// it is not ahead of today.
+/// How far the lot's expiration lies: -1 when it holds no date (the zero
+/// date, which a product stored with the zero date for its expiration also
+/// gives), 0 when before the report's end, then 1 up to a quarter year, 2 up
+/// to a year, 3 up to three, 4 up to five, 5 up to ten, 6 beyond; no value
+/// when it is not ahead of today.
 std::optional<QVariant> expirationPeriod(const CopyContext& c)
 {
     const QDate expires = c.t.dtExpirationDate.date();
+    if (!expires.isValid() || expires == ZeroDate())
+        return QVariant(qint32(-1));
     if (expires < c.end)
         return QVariant(qint32(0));
     const double years = YearFraction(c.today, expires, true);

@@ -141,7 +141,8 @@ public:
     /// current_yield (the year's income over the basis and over the market
     /// value, 0 when that is 0), fAccruedInterest (per unit times the
     /// quantity held) and expperiod (how far away the expiration lies, seen
-    /// from `today`, 0 when it lies before `end`). Throws CatalogError when
+    /// from `today`, 0 when it lies before `end`, -1 when the lot holds no
+    /// expiration date). Throws CatalogError when
     /// the container has no current row.
     void CopyToRc(catalog::RptContainer& container, const QDate& end, const QDate& today = QDate::currentDate()) const;
 

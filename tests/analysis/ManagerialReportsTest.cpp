@@ -191,6 +191,31 @@ TEST_P(ManagerialReportsTest, HoldingsAcquiredBeforeTheCutOff)
     EXPECT_TRUE(run.parameters().StartDate.isNull()) << "the report shows the cut-off, not a start";
 }
 
+TEST_P(ManagerialReportsTest, ACutOffAfterTheEndListsOnlyWhatWasHeldAtTheEnd)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // Held longer than a month, asked for the end of a past year: the
+    // cut-off lies after the end, and what was bought between the two was
+    // not held at the end.
+    const qint32 account = newAccount("H-3");
+    const qint32 stock = newProduct("STK", "30");
+    const qint32 fresh = newProduct("NEW", "40");
+    const QDate end(2024, 6, 30);
+    buy(account, stock, QDate(2024, 2, 1), 5);
+    buy(account, stock, end, 2);                      // carried on the end day: held at the end
+    buy(account, stock, QDate(2024, 9, 1), 7);        // after the end
+    buy(account, fresh, QDate(2024, 10, 1), 4);       // a product first traded after the end
+    cutOff = performance::HoldingsCriteria{QDateTime(QDate(2024, 12, 1), QTime(9, 30))};
+    ScriptedMessages messages;
+    ReportRun run(managerial());
+    ASSERT_TRUE(run.Start(code(ReportGroupKind::Managerial), holdingsReport(), parameters({account}, QDate(2024, 1, 1), end)));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    QStringList rows = rowsOf(*run.ReportData(), {"products.symbol", "heldbefore.fDispQuant"});
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"STK|2", "STK|5"}));
+}
+
 TEST_P(ManagerialReportsTest, HeldLongerThanAYearCountsFromNowWithItsTime)
 {
     if (IsSkipped() || HasFatalFailure())

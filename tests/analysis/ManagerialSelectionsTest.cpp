@@ -155,6 +155,7 @@ TEST_P(ManagerialSelectionsTest, AlertsClassTheirDatesByTheReportsEnd)
         {"D91", QDate(2024, 9, 29), 2},
         {"Y4", QDate(2028, 6, 1), 4},
         {"Y12", QDate(2036, 7, 1), 6},
+        {"ZERO", QDate(1899, 12, 30), -1}, // the zero date stored: no valid date, not expired
     };
     QStringList expected;
     for (const auto& p : products) {

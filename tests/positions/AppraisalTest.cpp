@@ -411,10 +411,11 @@ TEST_P(AppraisalTest, AggregatedRowsFollowRunsOfAccountProductAndSide)
     EXPECT_EQ(engine->aggregated().size(), std::size(expected));
 
     // The expiration alerts date their aggregated rows at the period end, so
-    // nothing expiring before it counts as ahead; other rows are dated at the zero date.
+    // nothing counts as ahead; other rows are dated at the zero date. These
+    // products have no expiration date: no valid date, whatever the report.
     EXPECT_NE(rows.front().expiryPeriod, QVariant(qint32(0))) << rows.front().expiryPeriod.toString().toStdString();
     for (const Row& r : write({.reportType = TaxLotReport::ExpirationAlerts, .aggregate = true}))
-        EXPECT_EQ(r.expiryPeriod, QVariant(qint32(0))) << r.symbol.toStdString();
+        EXPECT_EQ(r.expiryPeriod, QVariant(qint32(-1))) << r.symbol.toStdString();
 }
 
 TEST_P(AppraisalTest, AggregateSummingToNothingShowsNoQuantityOrUnitPrice)

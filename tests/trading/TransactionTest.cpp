@@ -95,7 +95,7 @@ TEST(Transaction, CopyToRcFillsTheDerivedColumns)
          "expperiod", qint32(1)},
         {"expires in eight years", [](Transaction& t) { t.dtExpirationDate = QDateTime(QDate(2033, 6, 1), QTime(0, 0)); },
          "expperiod", qint32(5)},
-        {"no expiration", [](Transaction&) {}, "expperiod", qint32(0)},
+        {"no expiration: no valid date", [](Transaction&) {}, "expperiod", qint32(-1)},
         {"expired before the end", [](Transaction& t) { t.dtExpirationDate = QDateTime(QDate(2025, 6, 29), QTime(0, 0)); },
          "expperiod", qint32(0)},
         {"held quantity under whenheld", [](Transaction& t) { t.nShortTerm = 7; }, "whenheld", qint32(7)},
