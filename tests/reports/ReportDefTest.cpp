@@ -354,6 +354,58 @@ TEST_P(ReportDefTest, ReportWithoutRowsKeepsItsSections)
     EXPECT_EQ(def->Sections(0).Name, QStringLiteral("Detail"));
 }
 
+TEST_P(ReportDefTest, AReportDeletedAtAnotherWorkstationIsToldAsDeletedWhenRead)
+{
+    // Listed here, deleted there before this workstation read its rows: run
+    // or designed, it was read as a report without sections.
+    test::ScriptedMessages messages;
+    ReportDef stored(db());
+    fill(stored, QStringLiteral("Shared"));
+    ASSERT_TRUE(stored.Save(true, everyKind()));
+    auto listed = load(db(), stored.id());
+    ReportDef there(second());
+    auto header = second().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {stored.id()});
+    there.Load(*header);
+    there.Delete();
+    try {
+        listed->StartLoad();
+        ADD_FAILURE() << "read as a report";
+    } catch (const ReportError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("The report \"Shared\" has been deleted by another user."));
+    }
+}
+
+TEST_P(ReportDefTest, AReportChangedAtAnotherWorkstationIsReadAsStoredThere)
+{
+    // Listed here, given a section of its own and a new name there before
+    // this workstation read its rows: the rows of the added section were
+    // refused under the count of sections listed here.
+    test::ScriptedMessages messages;
+    ReportDef stored(db());
+    fill(stored, QStringLiteral("Shared"));
+    ASSERT_TRUE(stored.Save(true, everyKind()));
+    auto listed = load(db(), stored.id());
+    auto there = load(second(), stored.id());
+    const QList<ReportControl> controls = readControls(*there);
+    int at = -1;
+    there->AddSection(section(QStringLiteral("GroupFooter2"), QStringLiteral("Section 8")), at);
+    there->setName(QStringLiteral("Renamed"));
+    ASSERT_TRUE(there->Save(false, controls));
+
+    EXPECT_EQ(readControls(*listed).size(), controls.size());
+    EXPECT_EQ(listed->Name(), QStringLiteral("Renamed"));
+    ASSERT_EQ(listed->NumSections(), 8);
+    EXPECT_EQ(listed->Sections(7).Name, QStringLiteral("GroupFooter2"));
+    EXPECT_TRUE(messages.titles().isEmpty()) << messages.titles().join(u',').toStdString();
+
+    // Saved here, it is the version read now that it replaces, without a
+    // question of changes made elsewhere.
+    listed->Description = QStringLiteral("Saved here");
+    EXPECT_TRUE(listed->Save(false, controls));
+    EXPECT_TRUE(messages.titles().isEmpty()) << messages.titles().join(u',').toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT NumSections FROM reports WHERE id = ?"), {stored.id()}).toInt(), 8);
+}
+
 TEST_P(ReportDefTest, BadStoredRowsAreRefusedNamingTheReport)
 {
     struct Case {
