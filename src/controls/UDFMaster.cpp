@@ -243,6 +243,15 @@ const UdfDefinition* UDFMaster::FillUDF(const QString& sTable, int lUserLookup, 
     return l && row >= 1 && row <= l->Count() ? &l->Fields[row - 1] : nullptr;
 }
 
+bool UDFMaster::isStoredAsKept(const QString& sTable, const UdfDefinition& kept) const
+{
+    return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM udfs WHERE Parent = ? AND Col = ? AND userid = ? "
+                                      "AND Type = ? AND Descrpn = ?"),
+                       {sTable, kept.Col, kept.UserId, kept.Type, kept.Descrpn})
+               .toInt()
+           > 0;
+}
+
 void UDFMaster::GetOrder(int nIndex, const QString& sParent)
 {
     if (!list(nIndex))

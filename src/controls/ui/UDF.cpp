@@ -327,10 +327,24 @@ void UDF::SavePrevSel()
     const QString before = m_grid->TextMatrix(m_editRow, ColValue);
     m_grid->setTextMatrix(m_editRow, ColValue, cell);
     const int row = m_editRow;
+    bool fieldGone = false;
     if (!shown([&] {
             // Its record deleted at another workstation before its values were shown here.
             if (m_valueRow->eof())
                 throw DbError(DbError::Kind::Other, QStringLiteral("The record was deleted by another user."));
+            // The field removed there, its column perhaps another field's
+            // now: the value would be that field's, or wait in a free column
+            // for the next field made on it.
+            const UdfDefinition* kept =
+                m_master.FillUDF(m_parentTable, m_currentUserId,
+                                 m_master.FindRowPos(m_master.FindUDFPos(m_parentTable, m_currentUserId), col));
+            if (kept && !m_master.isStoredAsKept(m_parentTable, *kept)) {
+                fieldGone = true;
+                throw DbError(DbError::Kind::Other,
+                              QStringLiteral("The user field \"%1\" has been changed or deleted by another user, "
+                                             "and \"%2\" was not saved in it.")
+                                  .arg(kept->Descrpn, text.trimmed()));
+            }
             m_valueRow->Edit();
             try {
                 m_valueRow->setCols(col, stored);
@@ -339,10 +353,21 @@ void UDF::SavePrevSel()
                 m_valueRow->CancelUpdate();
                 throw;
             }
-        }))
+        })) {
         m_grid->setTextMatrix(row, ColValue, before);
-    else
+        // The fields as they are stored now, once the edit is left.
+        if (fieldGone)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    hideEdit();
+                    if (shown([this] { m_master.FillUDFList(m_parentTable, m_currentUserId, true, this); }))
+                        FillUDFValues();
+                },
+                Qt::QueuedConnection);
+    } else {
         emit ValueSaved();
+    }
 }
 
 void UDF::menuState(bool valid)
