@@ -623,6 +623,24 @@ TEST_P(UDFGridTest, RemovingAsksFirst)
     EXPECT_EQ(descriptions(), QStringList({"Budget"}));
 }
 
+// Given to another field at another workstation since this one read it, the
+// field is left as stored there, and the grid shows that field with its values.
+TEST_P(UDFGridTest, RemovingAFieldGivenToAnotherElsewhereShowsThatFieldWithItsValues)
+{
+    ScriptedMessages messages;
+    controls::UDF& u = show(Ann, 41);
+    db().Execute("UPDATE udfs SET Descrpn = 'Region', Type = 0 WHERE Parent = 'projudf' AND Col = 'udf2'");
+    db().Execute("UPDATE projudf SET udf2 = 'North' WHERE id = 41");
+    click(2);
+    messages.answer(vbYes);
+    u.Delete();
+    EXPECT_EQ(messages.texts().value(1),
+              "The user field \"Start\" has been changed or deleted by another user.  Nothing was changed.");
+    EXPECT_EQ(descriptions(), QStringList({"Budget", "Region"}));
+    EXPECT_EQ(u.gridUDF()->TextMatrix(2, 3), "North");
+    EXPECT_EQ(stored(41, "udf2"), "North");
+}
+
 // The field definitions are one cache for every grid of the program: the
 // question names the field the grid removes, not the one another grid (the
 // other user-field tab of the same contact) selected last.

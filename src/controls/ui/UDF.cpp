@@ -498,8 +498,10 @@ void UDF::Edit()
     if (editor.bCanceled)
         return;
     HourglassOn();
-    if (!shown([&] { m_master.EditUDF(m_parentTable, col, this, false); }))
+    if (!shown([&] { m_master.EditUDF(m_parentTable, col, this, false); })) {
+        FillUDFValues();
         return;
+    }
     FillUDFValues();
     emit Changed();
     HourglassOff();
@@ -531,8 +533,11 @@ void UDF::Delete()
     }
     bool deleted = false;
     shown([&] { deleted = m_master.DeleteUDF(m_parentTable, col, this, d.Class, d.UserId); });
-    if (!deleted)
+    if (!deleted) {
+        // A refusal may have laid the fields out again as stored: their values with them.
+        FillUDFValues();
         return;
+    }
     FillUDFValues();
     emit Changed();
     if (m_grid->Row() < 1) {
