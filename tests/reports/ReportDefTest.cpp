@@ -105,6 +105,15 @@ protected:
                           {.SortField = QStringLiteral("trans.amount"), .SortType = 2, .SortDirection = false}};
     }
 
+    // A report of every row kind saved as new, for two workstations to meet on.
+    qint32 savedShared()
+    {
+        ReportDef stored(db());
+        fill(stored, QStringLiteral("Shared"));
+        EXPECT_TRUE(stored.Save(true, everyKind()));
+        return stored.id();
+    }
+
     std::unique_ptr<ReportDef> load(DBase& on, qint32 id)
     {
         auto def = std::make_unique<ReportDef>(on);
@@ -359,14 +368,9 @@ TEST_P(ReportDefTest, AReportDeletedAtAnotherWorkstationIsToldAsDeletedWhenRead)
     // Listed here, deleted there before this workstation read its rows: run
     // or designed, it was read as a report without sections.
     test::ScriptedMessages messages;
-    ReportDef stored(db());
-    fill(stored, QStringLiteral("Shared"));
-    ASSERT_TRUE(stored.Save(true, everyKind()));
-    auto listed = load(db(), stored.id());
-    ReportDef there(second());
-    auto header = second().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {stored.id()});
-    there.Load(*header);
-    there.Delete();
+    const qint32 id = savedShared();
+    auto listed = load(db(), id);
+    load(second(), id)->Delete();
     try {
         listed->StartLoad();
         ADD_FAILURE() << "read as a report";
@@ -381,11 +385,9 @@ TEST_P(ReportDefTest, AReportChangedAtAnotherWorkstationIsReadAsStoredThere)
     // this workstation read its rows: the rows of the added section were
     // refused under the count of sections listed here.
     test::ScriptedMessages messages;
-    ReportDef stored(db());
-    fill(stored, QStringLiteral("Shared"));
-    ASSERT_TRUE(stored.Save(true, everyKind()));
-    auto listed = load(db(), stored.id());
-    auto there = load(second(), stored.id());
+    const qint32 id = savedShared();
+    auto listed = load(db(), id);
+    auto there = load(second(), id);
     const QList<ReportControl> controls = readControls(*there);
     int at = -1;
     there->AddSection(section(QStringLiteral("GroupFooter2"), QStringLiteral("Section 8")), at);
@@ -403,7 +405,7 @@ TEST_P(ReportDefTest, AReportChangedAtAnotherWorkstationIsReadAsStoredThere)
     listed->Description = QStringLiteral("Saved here");
     EXPECT_TRUE(listed->Save(false, controls));
     EXPECT_TRUE(messages.titles().isEmpty()) << messages.titles().join(u',').toStdString();
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT NumSections FROM reports WHERE id = ?"), {stored.id()}).toInt(), 8);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT NumSections FROM reports WHERE id = ?"), {id}).toInt(), 8);
 }
 
 TEST_P(ReportDefTest, BadStoredRowsAreRefusedNamingTheReport)
