@@ -243,6 +243,15 @@ const UdfDefinition* UDFMaster::FillUDF(const QString& sTable, int lUserLookup, 
     return l && row >= 1 && row <= l->Count() ? &l->Fields[row - 1] : nullptr;
 }
 
+bool UDFMaster::isStoredAsKept(const QString& sTable, const UdfDefinition& kept) const
+{
+    return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM udfs WHERE Parent = ? AND Col = ? AND userid = ? "
+                                      "AND Type = ? AND Descrpn = ?"),
+                       {sTable, kept.Col, kept.UserId, kept.Type, kept.Descrpn})
+               .toInt()
+           > 0;
+}
+
 void UDFMaster::GetOrder(int nIndex, const QString& sParent)
 {
     if (!list(nIndex))
@@ -328,6 +337,20 @@ void UDFMaster::EditUDF(const QString& sTable, const QString& sRow, UdfFieldGrid
     Hourglass busy;
     UdfList& l = m_lists[pos - 1];
     const int p = m_buffer.Order;
+
+    // Changed at another workstation since it was read, the field may be
+    // another one now: this edit would overwrite that field's definition.
+    if (!NewOne) {
+        const int i = FindRowPos(pos, sRow);
+        if (i > 0 && !isStoredAsKept(sTable, l.Fields[i - 1])) {
+            const QString name = l.Fields[i - 1].Descrpn;
+            FillUDFList(sTable, user, true, g);
+            throw DbError(DbError::Kind::NoCurrentRow,
+                          QStringLiteral("The user field \"%1\" has been changed or deleted by another user.  "
+                                         "Nothing was saved.")
+                              .arg(name));
+        }
+    }
 
     // Write the definition first: a refused write leaves cache and order as they were.
     {
@@ -421,6 +444,17 @@ bool UDFMaster::DeleteUDF(const QString& sTable, const QString& col, UdfFieldGri
     const int user = loggedOnUser();
     const int pos = FindUDFPos(sTable, user);
     const int d = FindRowPos(pos, col);
+    // Removed at another workstation since it was read, its column perhaps
+    // another field's now: that field and every value of it would go.
+    if (d > 0 && !isStoredAsKept(sTable, m_lists[pos - 1].Fields[d - 1])) {
+        const QString name = m_lists[pos - 1].Fields[d - 1].Descrpn;
+        FillUDFList(sTable, user, true, g);
+        AppMsgBox(QStringLiteral("The user field \"%1\" has been changed or deleted by another user.  Nothing was "
+                                 "changed.")
+                      .arg(name),
+                  vbExclamation);
+        return false;
+    }
     try {
         Hourglass busy;
         DBase::Transaction tx(m_db);

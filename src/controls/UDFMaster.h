@@ -105,6 +105,10 @@ public:
     int GetNumUDFs(const QString& sTable, int lUser) const;
     /// The row-th field (cache position, 1-based) of the list; nullptr when there is none.
     const UdfDefinition* FillUDF(const QString& sTable, int lUserLookup, int row) const;
+    /// Whether the field as this session keeps it is still stored so: the
+    /// definitions are read at logon, and another workstation may since have
+    /// removed the field or given its column to another.
+    bool isStoredAsKept(const QString& sTable, const UdfDefinition& kept) const;
     void GetOrder(int nIndex, const QString& sParent);
     void SaveOrder(int nIndex, const QString& sParent, bool bNew, int nDeleteRow);
 

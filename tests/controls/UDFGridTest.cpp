@@ -9,6 +9,7 @@
 #include "foundation/ui/FlexGrid.h"
 #include "UserFieldFixture.h"
 #include "support/WidgetFixture.h"
+#include "support/EventualChecks.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
@@ -386,6 +387,51 @@ TEST_P(UDFGridTest, ARecordDeletedElsewhereGetsNoValuesAndAValueTypedIsRefused)
     EXPECT_EQ(u.gridUDF()->TextMatrix(1, 3), "");
 }
 
+// The fields are read at logon. Removed at another workstation since, or its
+// column given to another field there, a field shown here took the value
+// typed into it into the column: kept in a free column for the next field
+// made on it, or under the other field's name.
+TEST_P(UDFGridTest, AValueTypedIntoAFieldRemovedElsewhereIsRefusedAndTheFieldsShownAgain)
+{
+    struct Case {
+        const char* name;
+        const char* elsewhere;
+        QStringList fieldsAfter;
+    };
+    const Case cases[] = {
+        {"removed", "UPDATE udfs SET Descrpn = '' WHERE Parent = 'projudf' AND Col = 'udf1'", {"Start"}},
+        {"column given to another field",
+         "UPDATE udfs SET Descrpn = 'Risk', Type = 0 WHERE Parent = 'projudf' AND Col = 'udf1'",
+         {"Start", "Risk"}},
+    };
+    for (const Case& c : cases) {
+        db().Execute("UPDATE udfs SET Descrpn = 'Budget', Type = 2 WHERE Parent = 'projudf' AND Col = 'udf1'");
+        m_master->LoadAllUDFs();
+        ScriptedMessages messages;
+        controls::UDF& u = show(Ann, 41);
+        ASSERT_TRUE(descriptions().contains("Budget")) << c.name;
+        db().Execute(QString::fromLatin1(c.elsewhere));
+        typeOver(int(descriptions().indexOf("Budget")) + 1, "12");
+        QTest::keyClick(u.txtEdit()->field(), Qt::Key_Return);
+        EXPECT_EQ(messages.texts(),
+                  QStringList{"The user field \"Budget\" has been changed or deleted by another user, and \"$12.00\" "
+                              "was not saved in it."})
+            << c.name;
+        EXPECT_EQ(stored(41, "udf1"), "") << c.name;
+        const auto sorted = [](QStringList l) {
+            l.sort();
+            return l;
+        };
+        TAVRELL_EXPECT_EVENTUALLY_EQ(sorted(descriptions()), sorted(c.fieldsAfter));
+        // A field still stored as shown takes its value.
+        typeOver(int(descriptions().indexOf("Start")) + 1, "3/4/2026");
+        QTest::keyClick(u.txtEdit()->field(), Qt::Key_Return);
+        EXPECT_EQ(stored(41, "udf2"), "2026/03/04") << c.name;
+        EXPECT_EQ(messages.texts().size(), 1) << c.name;
+        db().Execute("UPDATE projudf SET udf2 = '' WHERE id = 41");
+    }
+}
+
 TEST_P(UDFGridTest, LeavingAnUnchangedCellWritesNothing)
 {
     db().Execute("INSERT INTO projudf (id, udf2) VALUES (41, '2024/03/05')");
@@ -575,6 +621,24 @@ TEST_P(UDFGridTest, RemovingAsksFirst)
     messages.answer(vbYes);
     u.Delete();
     EXPECT_EQ(descriptions(), QStringList({"Budget"}));
+}
+
+// Given to another field at another workstation since this one read it, the
+// field is left as stored there, and the grid shows that field with its values.
+TEST_P(UDFGridTest, RemovingAFieldGivenToAnotherElsewhereShowsThatFieldWithItsValues)
+{
+    ScriptedMessages messages;
+    controls::UDF& u = show(Ann, 41);
+    db().Execute("UPDATE udfs SET Descrpn = 'Region', Type = 0 WHERE Parent = 'projudf' AND Col = 'udf2'");
+    db().Execute("UPDATE projudf SET udf2 = 'North' WHERE id = 41");
+    click(2);
+    messages.answer(vbYes);
+    u.Delete();
+    EXPECT_EQ(messages.texts().value(1),
+              "The user field \"Start\" has been changed or deleted by another user.  Nothing was changed.");
+    EXPECT_EQ(descriptions(), QStringList({"Budget", "Region"}));
+    EXPECT_EQ(u.gridUDF()->TextMatrix(2, 3), "North");
+    EXPECT_EQ(stored(41, "udf2"), "North");
 }
 
 // The field definitions are one cache for every grid of the program: the

@@ -258,6 +258,46 @@ TEST_P(UDFMasterTest, RemovingAGlobalFieldKeepsTheSlotAndClearsEveryValue)
     EXPECT_EQ(value("projudf", 2, "udf3"), "keep");
 }
 
+// The definitions are read at logon. A field another workstation removed
+// since and whose column it gave to a field of its own: removing or editing
+// the field shown here removed that field with every value of it, or wrote
+// this field's definition over it.
+TEST_P(UDFMasterTest, AFieldRemovedElsewhereSinceItWasReadIsNeitherRemovedNorEditedAgain)
+{
+    fourFields();
+    db().Execute("INSERT INTO projudf (id, udf2) VALUES (1, 'high')");
+    RecordingGrid g;
+    const auto readThenGivenElsewhere = [&] {
+        db().Execute("UPDATE udfs SET Descrpn = 'f2' WHERE Parent = 'projudf' AND Col = 'udf2'");
+        m_master->FillUDFList("projudf", AnnId, true, &g);
+        db().Execute("UPDATE udfs SET Descrpn = 'Risk' WHERE Parent = 'projudf' AND Col = 'udf2'");
+    };
+    const auto leftAsStored = [&](const char* step) {
+        EXPECT_EQ(db().scalar("SELECT Descrpn FROM udfs WHERE Parent = 'projudf' AND Col = 'udf2'").toString(), "Risk")
+            << step;
+        EXPECT_EQ(value("projudf", 1, "udf2"), "high") << step;
+        EXPECT_EQ(g.descriptions(), QStringList({"f1", "Risk", "f3", "f4"})) << step << ": the fields as stored";
+    };
+
+    readThenGivenElsewhere();
+    test::ScriptedMessages messages;
+    EXPECT_FALSE(m_master->DeleteUDF("projudf", "udf2", &g, 1, 0));
+    EXPECT_EQ(messages.texts(),
+              QStringList{"The user field \"f2\" has been changed or deleted by another user.  Nothing was changed."});
+    leftAsStored("removed");
+
+    readThenGivenElsewhere();
+    m_master->FillMyUDF("projudf", "udf2", AnnId);
+    m_master->UdfBuffer().Descrpn = "f2 renamed";
+    try {
+        m_master->EditUDF("projudf", "udf2", &g, false);
+        ADD_FAILURE() << "saved over the other field";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.text(), "The user field \"f2\" has been changed or deleted by another user.  Nothing was saved.");
+    }
+    leftAsStored("edited");
+}
+
 // A personal field's removal clears only the cells of records its owner
 // owns: another user's personal field on the same column keeps its values.
 TEST_P(UDFMasterTest, RemovingAPersonalFieldLeavesOtherUsersValues)

@@ -105,6 +105,15 @@ protected:
                           {.SortField = QStringLiteral("trans.amount"), .SortType = 2, .SortDirection = false}};
     }
 
+    // A report of every row kind saved as new, for two workstations to meet on.
+    qint32 savedShared()
+    {
+        ReportDef stored(db());
+        fill(stored, QStringLiteral("Shared"));
+        EXPECT_TRUE(stored.Save(true, everyKind()));
+        return stored.id();
+    }
+
     std::unique_ptr<ReportDef> load(DBase& on, qint32 id)
     {
         auto def = std::make_unique<ReportDef>(on);
@@ -352,6 +361,51 @@ TEST_P(ReportDefTest, ReportWithoutRowsKeepsItsSections)
     EXPECT_EQ(def->StartLoad(), 0);
     EXPECT_TRUE(def->SortFields.isEmpty());
     EXPECT_EQ(def->Sections(0).Name, QStringLiteral("Detail"));
+}
+
+TEST_P(ReportDefTest, AReportDeletedAtAnotherWorkstationIsToldAsDeletedWhenRead)
+{
+    // Listed here, deleted there before this workstation read its rows: run
+    // or designed, it was read as a report without sections.
+    test::ScriptedMessages messages;
+    const qint32 id = savedShared();
+    auto listed = load(db(), id);
+    load(second(), id)->Delete();
+    try {
+        listed->StartLoad();
+        ADD_FAILURE() << "read as a report";
+    } catch (const ReportError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("The report \"Shared\" has been deleted by another user."));
+    }
+}
+
+TEST_P(ReportDefTest, AReportChangedAtAnotherWorkstationIsReadAsStoredThere)
+{
+    // Listed here, given a section of its own and a new name there before
+    // this workstation read its rows: the rows of the added section were
+    // refused under the count of sections listed here.
+    test::ScriptedMessages messages;
+    const qint32 id = savedShared();
+    auto listed = load(db(), id);
+    auto there = load(second(), id);
+    const QList<ReportControl> controls = readControls(*there);
+    int at = -1;
+    there->AddSection(section(QStringLiteral("GroupFooter2"), QStringLiteral("Section 8")), at);
+    there->setName(QStringLiteral("Renamed"));
+    ASSERT_TRUE(there->Save(false, controls));
+
+    EXPECT_EQ(readControls(*listed).size(), controls.size());
+    EXPECT_EQ(listed->Name(), QStringLiteral("Renamed"));
+    ASSERT_EQ(listed->NumSections(), 8);
+    EXPECT_EQ(listed->Sections(7).Name, QStringLiteral("GroupFooter2"));
+    EXPECT_TRUE(messages.titles().isEmpty()) << messages.titles().join(u',').toStdString();
+
+    // Saved here, it is the version read now that it replaces, without a
+    // question of changes made elsewhere.
+    listed->Description = QStringLiteral("Saved here");
+    EXPECT_TRUE(listed->Save(false, controls));
+    EXPECT_TRUE(messages.titles().isEmpty()) << messages.titles().join(u',').toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT NumSections FROM reports WHERE id = ?"), {id}).toInt(), 8);
 }
 
 TEST_P(ReportDefTest, BadStoredRowsAreRefusedNamingTheReport)

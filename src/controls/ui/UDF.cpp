@@ -327,10 +327,24 @@ void UDF::SavePrevSel()
     const QString before = m_grid->TextMatrix(m_editRow, ColValue);
     m_grid->setTextMatrix(m_editRow, ColValue, cell);
     const int row = m_editRow;
+    bool fieldGone = false;
     if (!shown([&] {
             // Its record deleted at another workstation before its values were shown here.
             if (m_valueRow->eof())
                 throw DbError(DbError::Kind::Other, QStringLiteral("The record was deleted by another user."));
+            // The field removed there, its column perhaps another field's
+            // now: the value would be that field's, or wait in a free column
+            // for the next field made on it.
+            const UdfDefinition* kept =
+                m_master.FillUDF(m_parentTable, m_currentUserId,
+                                 m_master.FindRowPos(m_master.FindUDFPos(m_parentTable, m_currentUserId), col));
+            if (kept && !m_master.isStoredAsKept(m_parentTable, *kept)) {
+                fieldGone = true;
+                throw DbError(DbError::Kind::Other,
+                              QStringLiteral("The user field \"%1\" has been changed or deleted by another user, "
+                                             "and \"%2\" was not saved in it.")
+                                  .arg(kept->Descrpn, text.trimmed()));
+            }
             m_valueRow->Edit();
             try {
                 m_valueRow->setCols(col, stored);
@@ -339,10 +353,21 @@ void UDF::SavePrevSel()
                 m_valueRow->CancelUpdate();
                 throw;
             }
-        }))
+        })) {
         m_grid->setTextMatrix(row, ColValue, before);
-    else
+        // The fields as they are stored now, once the edit is left.
+        if (fieldGone)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    hideEdit();
+                    if (shown([this] { m_master.FillUDFList(m_parentTable, m_currentUserId, true, this); }))
+                        FillUDFValues();
+                },
+                Qt::QueuedConnection);
+    } else {
         emit ValueSaved();
+    }
 }
 
 void UDF::menuState(bool valid)
@@ -473,8 +498,10 @@ void UDF::Edit()
     if (editor.bCanceled)
         return;
     HourglassOn();
-    if (!shown([&] { m_master.EditUDF(m_parentTable, col, this, false); }))
+    if (!shown([&] { m_master.EditUDF(m_parentTable, col, this, false); })) {
+        FillUDFValues();
         return;
+    }
     FillUDFValues();
     emit Changed();
     HourglassOff();
@@ -506,8 +533,11 @@ void UDF::Delete()
     }
     bool deleted = false;
     shown([&] { deleted = m_master.DeleteUDF(m_parentTable, col, this, d.Class, d.UserId); });
-    if (!deleted)
+    if (!deleted) {
+        // A refusal may have laid the fields out again as stored: their values with them.
+        FillUDFValues();
         return;
+    }
     FillUDFValues();
     emit Changed();
     if (m_grid->Row() < 1) {

@@ -97,12 +97,14 @@ bool DesignDocument::EditReport(const ReportDef& stored)
     m_newReport = false;
     m_loading = true;
     adopt(stored.EditCopy());
-    emit ReportNameChanged(m_rpt->Name());
-    m_canSave = maintenanceOf(m_services.session).canChange(m_rpt->ownerId());
-    emit SaveEnabled(m_canSave);
-    emit ChartsAllowed(ReportAllowsCharts(*m_rpt));
     try {
+        // The name, owner and kind are the stored version's, which reading
+        // the rows reads again.
         const int count = m_rpt->StartLoad();
+        emit ReportNameChanged(m_rpt->Name());
+        m_canSave = maintenanceOf(m_services.session).canChange(m_rpt->ownerId());
+        emit SaveEnabled(m_canSave);
+        emit ChartsAllowed(ReportAllowsCharts(*m_rpt));
         if (m_rpt->NumSections() == 0) {
             // A report stored without sections gets the five every report has.
             for (int i = 0; i < design::FewestSections; ++i) {

@@ -96,6 +96,11 @@ QString ReportDef::reportLabel() const
     return QStringLiteral("Report %1").arg(m_id);
 }
 
+QString ReportDef::deletedText() const
+{
+    return QStringLiteral("%1 has been deleted by another user.").arg(reportLabel());
+}
+
 // ---- header -----------------------------------------------------------------
 
 void ReportDef::setName(const QString& name)
@@ -258,7 +263,7 @@ bool ReportDef::Save(bool isNew, const QList<ReportControl>& controls)
             const QList<QVariantList> rows = buildRows(m_id, controls);
             auto header = m_db.OpenRecordset(headerSql, {m_id});
             if (header->eof())
-                throw ReportError(QStringLiteral("%1 has been deleted by another user.").arg(reportLabel()));
+                throw ReportError(deletedText());
             shell::RecordSnapshot snapshot;
             if (m_loadedHeader.isEmpty()) {
                 // Never loaded from its header row: there is no earlier version to compare with.
@@ -302,6 +307,30 @@ void ReportDef::Delete()
 }
 
 // ---- reading the stored rows ------------------------------------------------
+
+void ReportDef::readHeader()
+{
+    // The header this definition was listed with may be older than the rows
+    // read now: another workstation's save since then changed both (rows of
+    // a section added there were refused under the count of sections listed
+    // here), or deleted the report, which read as one without sections.
+    if (m_id == 0)
+        return;
+    auto header = m_db.OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {m_id});
+    if (header->eof())
+        throw ReportError(deletedText());
+    // Unchanged where it is stored, the header stays as this definition has
+    // it; only another save's version is taken over.
+    if (m_loadedHeader.isEmpty())
+        return;
+    for (const FieldInfo& f : header->fields()) {
+        if (f.type != ColumnType::Binary && header->Cols(f.name) != m_loadedHeader.value(f.name.toLower())) {
+            const QSignalBlocker quiet(this);  // the stored version read again is no change made here
+            Load(*header);
+            return;
+        }
+    }
+}
 
 void ReportDef::readRows()
 {
@@ -374,8 +403,10 @@ void ReportDef::skipNonControls()
 int ReportDef::StartLoad()
 {
     SortFields.clear();
-    if (!m_rowsRead)
+    if (!m_rowsRead) {
+        readHeader();
         readRows();
+    }
     m_current = 0;
     // The sections not stored are made blank: a count of two billion made
     // two billion of them, until the memory ran out.

@@ -157,6 +157,8 @@ private:
     };
 
     QString reportLabel() const;
+    QString deletedText() const;
+    void readHeader();
     void assignFrom(const ReportDef& source);
     /// The header's values of `source`, what a save-as and an edit copy both
     /// take: name, owner, kind and group, page, description, colours and fonts.
