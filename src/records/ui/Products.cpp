@@ -837,26 +837,33 @@ bool Products::checkFields()
 bool Products::refuseNumberTooLarge()
 {
     // A price or an amount past what its column holds was stored as 0
-    // without a word: refused by its field's name, on its tab.
+    // without a word, a factor or rate past the largest amount ("1e400")
+    // as infinity: refused by its field's name, on its tab.
+    enum class Kind { Price, Amount, Number };
     const struct {
         controls::vText* box;
         const char* name;
-        bool price;
-    } boxes[] = {{txtUnitPrice, "Unit Price", true},          {txtAmount, "Amount", false},
-                 {txtCurrentDividend, "Current Dividend", false}, {txtStockMarketCap, "Market Cap ($M)", false},
-                 {txtBondIssuePrice, "Issue Price", false},     {txtBondRedValue, "Redemption Value", false},
-                 {txtBondCallPrice, "Call Price", false},       {txtOptStrikePrice, "Strike Price", false},
-                 {txtOptStockPrice, "Stock Price", false}};
+        Kind kind;
+    } boxes[] = {{txtUnitPrice, "Unit Price", Kind::Price},          {txtFactor, "Factor", Kind::Number},
+                 {txtAmount, "Amount", Kind::Amount},                {txtCurrentDividend, "Current Dividend", Kind::Amount},
+                 {txtStockBeta, "Beta", Kind::Number},               {txtStockMarketCap, "Market Cap ($M)", Kind::Amount},
+                 {txtStockPE, "P/E", Kind::Number},                  {txtBondIssuePrice, "Issue Price", Kind::Amount},
+                 {txtBondRedValue, "Redemption Value", Kind::Amount}, {txtBondCallPrice, "Call Price", Kind::Amount},
+                 {txtOptStrikePrice, "Strike Price", Kind::Amount},  {txtOptStockPrice, "Stock Price", Kind::Amount},
+                 {txtMTEquity, "Equity", Kind::Number},              {txtMTFixed, "Fixed", Kind::Number},
+                 {txtMTCash, "Cash", Kind::Number},                  {txtMTDirect, "Direct", Kind::Number},
+                 {txtMTOther, "Other", Kind::Number},                {txtMBAveLife, "Average Life", Kind::Number}};
     for (const auto& b : boxes) {
         const auto number = DecimalNumber::parse(textOf(b.box).trimmed());
         if (!number)
             continue;
         const QString name = QString::fromLatin1(b.name);
         TypedEntries typed;
-        if (b.price)
-            typed.price(name, number->rounded(Price::Decimals).toPlain());
-        else
-            typed.amount(name, number->rounded(4).toPlain());
+        switch (b.kind) {
+        case Kind::Price: typed.price(name, number->rounded(Price::Decimals).toPlain()); break;
+        case Kind::Amount: typed.amount(name, number->rounded(4).toPlain()); break;
+        case Kind::Number: typed.number(name, number->toPlain()); break;
+        }
         if (const auto& refused = typed.refusal()) {
             AppMsgBox(refused->text, vbOKOnly | vbExclamation);
             for (const ProductTab tab : {ProductTab::Product, ProductTab::TypeSpecific})
