@@ -184,6 +184,40 @@ TEST_P(ProductsViewTest, ANumberTooLargeForItsColumnIsRefusedByItsName)
     EXPECT_EQ(storedPrice(), Price::largest());
 }
 
+// Shares per contract are a 32-bit column: more was stored on SQLite and
+// refused in the server's words on PostgreSQL. The boxes of a frame the
+// type hides are not saved, so they refuse nothing.
+TEST_P(ProductsViewTest, SharesPerContractPastTheColumnAreRefusedOnlyWhereShown)
+{
+    const int option = addProduct("XYZ C", Codes::Option, "2");
+    open(option);
+    view->txtOptShares->setText(QStringLiteral("3000000000"));
+    clickTab(ProductTab::Product);
+    EXPECT_FALSE(view->tbSave(false));
+    EXPECT_EQ(messages.texts(),
+              QStringList{"\"Shares/Contract\" is larger than the office can hold: the largest is "
+                          + QLocale().toString(2147483647) + "."});
+    EXPECT_EQ(view->currentTab(), ProductTab::TypeSpecific);
+    EXPECT_EQ(view->focusWidget(), view->txtOptShares->field());
+    EXPECT_EQ(db().scalar("SELECT opt_shares_per_contract FROM products WHERE id = ?", {option}).toLongLong(), 0);
+
+    messages.clear();
+    view->txtOptShares->setText(QStringLiteral("2147483647"));
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_EQ(db().scalar("SELECT opt_shares_per_contract FROM products WHERE id = ?", {option}).toLongLong(),
+              2147483647);
+
+    // A stock: its option frame is hidden and what it holds is not saved.
+    messages.clear();
+    const int stock = addProduct("XYZ", Codes::Stock, "10");
+    open(stock);
+    view->txtOptShares->setText(QStringLiteral("3000000000"));
+    view->txtStockBeta->setText(QStringLiteral("1.5"));
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_EQ(messages.texts(), QStringList{});
+    EXPECT_EQ(db().scalar("SELECT stk_beta FROM products WHERE id = ?", {stock}).toDouble(), 1.5);
+}
+
 // Blanks around a symbol are not stored: "IBM " passed the check for another
 // product with the symbol and was kept beside "IBM".
 TEST_P(ProductsViewTest, ASymbolIsStoredWithoutTheBlanksAroundIt)
