@@ -40,7 +40,8 @@ std::optional<WideInt> scaledPercent(const DecimalNumber& value)
 }
 
 // The entered targets of one frame: each must be a number, and their exact
-// sum at most 100.
+// sum at most 100. A negative one too large to sum is no percent either: it
+// passed, and "-1e400" was stored as minus infinity.
 std::optional<AccountRefusal> checkTargets(const QString* texts, int count, AccountBox box, const QString& overMessage)
 {
     WideInt sum = 0;
@@ -51,8 +52,10 @@ std::optional<AccountRefusal> checkTargets(const QString* texts, int count, Acco
             return AccountRefusal{QStringLiteral("Invalid entry."), {}, box, i};
         if (const auto scaled = scaledPercent(*value))
             sum += *scaled;
+        else if (value->isNegative())
+            return AccountRefusal{QStringLiteral("Invalid entry."), {}, box, i};
         else
-            tooLarge = tooLarge || !value->isNegative();
+            tooLarge = true;
     }
     if (tooLarge || sum > *scaledPercent(*DecimalNumber::parse(QStringLiteral("100"))))
         return AccountRefusal{overMessage, {}, box, 0};

@@ -56,6 +56,18 @@ DecimalNumber zero()
     return DecimalNumber();
 }
 
+/// The refusal of a factor or ratio past the largest amount: "1e400" read
+/// as infinity, and a split by it made every lot of the product hold an
+/// infinite quantity.
+std::optional<QString> tooLargeNumber(const QString& field, const QString& typed)
+{
+    TypedEntries entries;
+    entries.number(field, typed);
+    if (const auto& refused = entries.refusal())
+        return refused->text;
+    return std::nullopt;
+}
+
 } // namespace
 
 RowInputProblem checkPriceRow(const PriceRowInput& input)
@@ -73,6 +85,8 @@ RowInputProblem checkPriceRow(const PriceRowInput& input)
     const auto factor = numberOf(input.factor);
     if (!factor || factor->compare(zero()) <= 0)
         return {RowInputField::Factor, QStringLiteral("The factor must be greater than 0.")};
+    if (const auto refused = tooLargeNumber(QStringLiteral("Factor"), input.factor))
+        return {RowInputField::Factor, *refused};
     return {};
 }
 
@@ -83,9 +97,13 @@ RowInputProblem checkSplitRow(const SplitRowInput& input)
     const auto ratio = numberOf(input.ratio);
     if (!ratio || ratio->compare(zero()) <= 0)
         return {RowInputField::Ratio, QStringLiteral("The ratio must be greater than 0.")};
+    if (const auto refused = tooLargeNumber(QStringLiteral("Ratio"), input.ratio))
+        return {RowInputField::Ratio, *refused};
     const auto basis = numberOf(input.basisFactor);
     if (!basis || basis->isNegative())
         return {RowInputField::BasisFactor, QStringLiteral("The basis factor cannot be below 0.")};
+    if (const auto refused = tooLargeNumber(QStringLiteral("Basis Factor"), input.basisFactor))
+        return {RowInputField::BasisFactor, *refused};
     const auto decimals = numberOf(input.decimals);
     const double places = decimals ? decimals->toDouble() : -1.0;
     if (!decimals || places < 0 || places > 8 || places != std::floor(places))

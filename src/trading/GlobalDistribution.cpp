@@ -1,5 +1,6 @@
 #include "trading/GlobalDistribution.h"
 
+#include "foundation/Currency.h"
 #include "foundation/DBase.h"
 #include "foundation/DateText.h"
 #include "foundation/DbError.h"
@@ -128,6 +129,15 @@ QString distributionTermsProblem(const DistributionTerms& terms, const QDate& to
     for (const DistributionShare& row : terms.rows)
         if (row.productId != 0 && (row.sharesPerShare < 0 || row.percentBasis < 0))
             return QStringLiteral("The Number of Shares per 1 Original Share and the Percent Basis may not be negative.");
+    // As the split editor refuses a ratio or basis factor past the largest
+    // amount: "1e300" shares per share gave every lot of the product 1e300
+    // times its quantity.
+    const double largest = Currency::largest().toDouble();
+    for (const DistributionShare& row : terms.rows)
+        if (row.productId != 0 && (row.sharesPerShare > largest || row.percentBasis > largest))
+            return QStringLiteral("The Number of Shares per 1 Original Share and the Percent Basis may not be larger "
+                                  "than the largest amount, %1.")
+                .arg(largestAmountText());
     return {};
 }
 

@@ -206,6 +206,13 @@ TEST_P(AccountStoreTest, ChecksRefuseInTheirOrder)
         {"risk over", [](AccountFields& f) { f.riskTargets.fill("12.5"); f.riskTargets[7] = "12.6"; },
          "Risk allocation targets exceed 100%.", AccountBox::RiskTarget, 0},
         {"risk not a number", [](AccountFields& f) { f.riskTargets[2] = "x"; }, "Invalid entry.", AccountBox::RiskTarget, 2},
+        // Stored as minus infinity.
+        {"an asset target past the smallest", [](AccountFields& f) { f.assetTargets = {"25", "25", "-1e400", "25"}; },
+         "Invalid entry.", AccountBox::AssetTarget, 2},
+        {"a risk target past the smallest", [](AccountFields& f) { f.riskTargets[5] = "-1e20"; }, "Invalid entry.",
+         AccountBox::RiskTarget, 5},
+        {"assets a large negative one", [](AccountFields& f) { f.assetTargets = {"-1000000", "25", "25", "25"}; },
+         nullptr, AccountBox::None, 0},
     };
     for (const auto& c : cases) {
         AccountFields f = valid();

@@ -302,6 +302,14 @@ TEST_P(PriceSplitEditorTest, LimitsAreRefusedEachWithItsMessage)
         // It was stored as a price of 0.
         {"price past the largest", 0, [](frmEditSplitPrice* d) { typeInto(d->txtPrice, "100000000000"); },
          "\"Price\" is larger than the office can hold: the largest price is " + largestPriceText() + "."},
+        // Read as infinity: a split by it made every lot hold an infinite quantity.
+        {"factor past the largest", 0, [](frmEditSplitPrice* d) { typeInto(d->txtFactor, "1e400"); },
+         "\"Factor\" is larger than the office can hold: the largest is " + largestAmountText() + "."},
+        {"ratio past the largest", 1, [](frmEditSplitPrice* d) { typeInto(d->txtRatio, "1e400"); },
+         "\"Ratio\" is larger than the office can hold: the largest is " + largestAmountText() + "."},
+        {"basis past the largest", 1,
+         [](frmEditSplitPrice* d) { typeInto(d->txtRatio, "2"); typeInto(d->txtBasisFactor, "1e400"); },
+         "\"Basis Factor\" is larger than the office can hold: the largest is " + largestAmountText() + "."},
         {"negative ratio", 1, [](frmEditSplitPrice* d) { typeInto(d->txtRatio, "-2"); }, "The ratio must be greater than 0."},
         {"basis below 0", 1,
          [](frmEditSplitPrice* d) { typeInto(d->txtRatio, "2"); typeInto(d->txtBasisFactor, "-0.5"); },

@@ -132,9 +132,10 @@ TEST_P(ProductsViewTest, AnEmptySymbolIsRefusedAndTheEditsStay)
 }
 
 // A price or an amount past what its column holds was stored as 0 without
-// a word. It is refused by its field's name, on its tab, and nothing is
-// written; the largest the column holds is stored as typed.
-TEST_P(ProductsViewTest, APriceOrAmountTooLargeForItsColumnIsRefusedByItsName)
+// a word, a factor or rate typed as "1e400" as infinity. Each is refused by
+// its field's name, on its tab, and nothing is written; the largest the
+// column holds is stored as typed.
+TEST_P(ProductsViewTest, ANumberTooLargeForItsColumnIsRefusedByItsName)
 {
     const int id = addProduct("XYZ", Codes::Stock, "10");
     open(id);
@@ -142,21 +143,26 @@ TEST_P(ProductsViewTest, APriceOrAmountTooLargeForItsColumnIsRefusedByItsName)
         const char* name;
         controls::vText* Products::*box;
         ProductTab tab;
+        const char* typed;
         QString message;
     } cases[] = {
-        {"Unit Price", &Products::txtUnitPrice, ProductTab::Product,
+        {"Unit Price", &Products::txtUnitPrice, ProductTab::Product, "1000000000000000",
          "\"Unit Price\" is larger than the office can hold: the largest price is " + largestPriceText() + "."},
-        {"Amount", &Products::txtAmount, ProductTab::Product,
+        {"Amount", &Products::txtAmount, ProductTab::Product, "1000000000000000",
          "\"Amount\" is larger than the office can hold: the largest amount is " + largestAmountText() + "."},
-        {"Market Cap ($M)", &Products::txtStockMarketCap, ProductTab::TypeSpecific,
+        {"Market Cap ($M)", &Products::txtStockMarketCap, ProductTab::TypeSpecific, "1000000000000000",
          "\"Market Cap ($M)\" is larger than the office can hold: the largest amount is " + largestAmountText()
              + "."},
+        {"Factor", &Products::txtFactor, ProductTab::Product, "1e400",
+         "\"Factor\" is larger than the office can hold: the largest is " + largestAmountText() + "."},
+        {"Beta", &Products::txtStockBeta, ProductTab::TypeSpecific, "1e400",
+         "\"Beta\" is larger than the office can hold: the largest is " + largestAmountText() + "."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         messages.clear();
         controls::vText* box = view.get()->*c.box;
-        box->setText(QStringLiteral("1000000000000000"));
+        box->setText(QString::fromLatin1(c.typed));
         clickTab(c.tab == ProductTab::Product ? ProductTab::PriceHistory : ProductTab::Product);
         EXPECT_FALSE(view->tbSave(false));
         EXPECT_EQ(messages.texts(), QStringList{c.message});
@@ -169,12 +175,47 @@ TEST_P(ProductsViewTest, APriceOrAmountTooLargeForItsColumnIsRefusedByItsName)
         return db().OpenRecordset("SELECT price FROM products WHERE id = ?", {id})->Cols("price").value<Price>();
     };
     EXPECT_EQ(storedPrice(), *Price::parse("10"));
+    EXPECT_EQ(db().scalar("SELECT factor FROM products WHERE id = ?", {id}).toDouble(), 1.0);
 
     messages.clear();
     view->txtUnitPrice->setText(largestPriceText().remove(u','));
     EXPECT_TRUE(view->tbSave(false));
     EXPECT_EQ(messages.texts(), QStringList{});
     EXPECT_EQ(storedPrice(), Price::largest());
+}
+
+// Shares per contract are a 32-bit column: more was stored on SQLite and
+// refused in the server's words on PostgreSQL. The boxes of a frame the
+// type hides are not saved, so they refuse nothing.
+TEST_P(ProductsViewTest, SharesPerContractPastTheColumnAreRefusedOnlyWhereShown)
+{
+    const int option = addProduct("XYZ C", Codes::Option, "2");
+    open(option);
+    view->txtOptShares->setText(QStringLiteral("3000000000"));
+    clickTab(ProductTab::Product);
+    EXPECT_FALSE(view->tbSave(false));
+    EXPECT_EQ(messages.texts(),
+              QStringList{"\"Shares/Contract\" is larger than the office can hold: the largest is "
+                          + QLocale().toString(2147483647) + "."});
+    EXPECT_EQ(view->currentTab(), ProductTab::TypeSpecific);
+    EXPECT_EQ(view->focusWidget(), view->txtOptShares->field());
+    EXPECT_EQ(db().scalar("SELECT opt_shares_per_contract FROM products WHERE id = ?", {option}).toLongLong(), 0);
+
+    messages.clear();
+    view->txtOptShares->setText(QStringLiteral("2147483647"));
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_EQ(db().scalar("SELECT opt_shares_per_contract FROM products WHERE id = ?", {option}).toLongLong(),
+              2147483647);
+
+    // A stock: its option frame is hidden and what it holds is not saved.
+    messages.clear();
+    const int stock = addProduct("XYZ", Codes::Stock, "10");
+    open(stock);
+    view->txtOptShares->setText(QStringLiteral("3000000000"));
+    view->txtStockBeta->setText(QStringLiteral("1.5"));
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_EQ(messages.texts(), QStringList{});
+    EXPECT_EQ(db().scalar("SELECT stk_beta FROM products WHERE id = ?", {stock}).toDouble(), 1.5);
 }
 
 // Blanks around a symbol are not stored: "IBM " passed the check for another

@@ -347,6 +347,19 @@ TEST_P(ProductCommandsTest, CtrlNIsNewAndCtrlEIsSave)
     EXPECT_EQ(view->caption(), "Products - New");
 }
 
+// The back list showed "AT&T" as "ATT", its "&" taken for an access key.
+TEST_P(ProductCommandsTest, TheHistoryListsShowANameWithAnAmpersandAsItStands)
+{
+    const int att = addProduct("AT&T"), other = addProduct("XYZ");
+    open(att);
+    open(other);
+    CommandHost host(*view);
+    QStringList shown;
+    for (const QAction* a : commands().backMenu()->actions())
+        shown << a->iconText(); // the text without its access-key marks, as the menu draws it
+    EXPECT_EQ(shown, QStringList{"AT&T"});
+}
+
 TEST_P(ProductCommandsTest, TheSaveChecksTheSymbolAndGeneralRights)
 {
     const int id = addProduct("RGT");

@@ -216,6 +216,8 @@ TEST(GlobalDistributionTerms, RefusedTermsAndTheBasisQuestion)
         const char* problem;  ///< "" when the terms may be posted
         bool asks;            ///< the percents do not add up to 100
     };
+    const std::string largest = ("The Number of Shares per 1 Original Share and the Percent Basis may not be larger "
+                                 "than the largest amount, " + largestAmountText() + ".").toStdString();
     const Case cases[] = {
         {"today", today, 1, 70, 1, 30, "", false},
         {"after today", today.addDays(1), 1, 70, 1, 30, "The Distribution Date must precede today's date.", false},
@@ -232,6 +234,10 @@ TEST(GlobalDistributionTerms, RefusedTermsAndTheBasisQuestion)
          "The Number of Shares per 1 Original Share and the Percent Basis may not be negative.", false},
         {"negative percent", today, 1, 130, 1, -30,
          "The Number of Shares per 1 Original Share and the Percent Basis may not be negative.", false},
+        // As the split editor refuses them: every lot took 1e300 times its quantity.
+        {"row 0 ratio past the largest", today, 1e300, 70, 1, 30, largest.c_str(), false},
+        {"shares past the largest", today, 1, 70, 1e300, 30, largest.c_str(), false},
+        {"percent past the largest", today, 1, 70, 1, 1e300, largest.c_str(), true},
     };
     for (const Case& c : cases) {
         DistributionTerms terms = termsOf(1, c.keep, c.keepPercent, {{2, c.shares, c.percent}});

@@ -306,6 +306,9 @@ TEST_P(GlobalIncomeTest, InterestByFrequencyAtTheProductsPrice)
         {"none with reinvestment", "5", "None", "98", true, {}},
         {"annual 5 at 98", "5", "Annual", "98", false, {{0, TransType::InterestIncome, 20, "4.9"}}},
         {"quarterly 6 at 100", "6", "Quarterly", "100", false, {{0, TransType::InterestIncome, 20, "1.5"}}},
+        // Nothing a unit, refused: each holder got an "Interest Income" row of 0.00.
+        {"unpriced", "5", "Annual", "0", false, {}},
+        {"less than a unit's last place", "0.000001", "Weekly", "0.01", false, {}},
     };
     lot(accounts[0], office->stock, TransType::Purchase, 20, QDate(2024, 2, 1));
     for (const Case& c : cases) {
@@ -315,9 +318,14 @@ TEST_P(GlobalIncomeTest, InterestByFrequencyAtTheProductsPrice)
         fillIncome(*w, 0, office->stock, c.percent, RecordDay, PaidDay);
         w->cmbFrequency->setCurrentText(QString::fromLatin1(c.frequency));
         w->chkReinvest[0]->setChecked(c.reinvest);
+        messages.clear();
         start(*w);
         expectRows(office->stock, before, c.rows, c.name);
     }
+    EXPECT_TRUE(messages.texts().contains(
+        QStringLiteral("Error Globally Posting Interest, Dividends, or Capital Gains.\n\"Annual Interest (%)\" gives an "
+                       "interest per unit of 0 at the product's price of 0.01.\nNothing was posted.")))
+        << messages.texts().join(" | ").toStdString();
 }
 
 TEST_P(GlobalIncomeTest, InterestPerUnitTooLargeIsRefusedAndPostsNothing)

@@ -43,6 +43,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -51,6 +52,9 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
 
 namespace tavrell::records {
 
@@ -837,31 +841,51 @@ bool Products::checkFields()
 bool Products::refuseNumberTooLarge()
 {
     // A price or an amount past what its column holds was stored as 0
-    // without a word: refused by its field's name, on its tab.
+    // without a word, a factor or rate past the largest amount ("1e400")
+    // as infinity, a whole number past its column's range as whatever the
+    // engine made of it: refused by its field's name, on its tab.
+    enum class Kind { Price, Amount, Number, Whole };
     const struct {
         controls::vText* box;
         const char* name;
-        bool price;
-    } boxes[] = {{txtUnitPrice, "Unit Price", true},          {txtAmount, "Amount", false},
-                 {txtCurrentDividend, "Current Dividend", false}, {txtStockMarketCap, "Market Cap ($M)", false},
-                 {txtBondIssuePrice, "Issue Price", false},     {txtBondRedValue, "Redemption Value", false},
-                 {txtBondCallPrice, "Call Price", false},       {txtOptStrikePrice, "Strike Price", false},
-                 {txtOptStockPrice, "Stock Price", false}};
+        Kind kind;
+    } boxes[] = {{txtUnitPrice, "Unit Price", Kind::Price},          {txtFactor, "Factor", Kind::Number},
+                 {txtAmount, "Amount", Kind::Amount},                {txtCurrentDividend, "Current Dividend", Kind::Amount},
+                 {txtStockBeta, "Beta", Kind::Number},               {txtStockMarketCap, "Market Cap ($M)", Kind::Amount},
+                 {txtStockPE, "P/E", Kind::Number},                  {txtBondIssuePrice, "Issue Price", Kind::Amount},
+                 {txtBondRedValue, "Redemption Value", Kind::Amount}, {txtBondCallPrice, "Call Price", Kind::Amount},
+                 {txtOptStrikePrice, "Strike Price", Kind::Amount},  {txtOptStockPrice, "Stock Price", Kind::Amount},
+                 {txtOptShares, "Shares/Contract", Kind::Whole},     {txtMTEquity, "Equity", Kind::Number},
+                 {txtMTFixed, "Fixed", Kind::Number},                {txtMTCash, "Cash", Kind::Number},
+                 {txtMTDirect, "Direct", Kind::Number},              {txtMTOther, "Other", Kind::Number},
+                 {txtMBAveLife, "Average Life", Kind::Number}};
     for (const auto& b : boxes) {
+        const ProductTab tab = m_pages->page(ProductTab::Product)->isAncestorOf(b.box) ? ProductTab::Product
+                                                                                       : ProductTab::TypeSpecific;
+        // The frames the product's type hides are not saved.
+        if (!b.box->isVisibleTo(m_pages->page(tab)))
+            continue;
         const auto number = DecimalNumber::parse(textOf(b.box).trimmed());
         if (!number)
             continue;
         const QString name = QString::fromLatin1(b.name);
         TypedEntries typed;
-        if (b.price)
-            typed.price(name, number->rounded(Price::Decimals).toPlain());
-        else
-            typed.amount(name, number->rounded(4).toPlain());
-        if (const auto& refused = typed.refusal()) {
-            AppMsgBox(refused->text, vbOKOnly | vbExclamation);
-            for (const ProductTab tab : {ProductTab::Product, ProductTab::TypeSpecific})
-                if (m_pages->page(tab)->isAncestorOf(b.box))
-                    m_pages->show(tab);
+        std::optional<QString> refused;
+        switch (b.kind) {
+        case Kind::Price: typed.price(name, number->rounded(Price::Decimals).toPlain()); break;
+        case Kind::Amount: typed.amount(name, number->rounded(4).toPlain()); break;
+        case Kind::Number: typed.number(name, number->toPlain()); break;
+        case Kind::Whole:
+            if (std::fabs(number->toDouble()) > double(std::numeric_limits<qint32>::max()))
+                refused = QStringLiteral("\"%1\" is larger than the office can hold: the largest is %2.")
+                              .arg(name, QLocale().toString(std::numeric_limits<qint32>::max()));
+            break;
+        }
+        if (const auto& r = typed.refusal())
+            refused = r->text;
+        if (refused) {
+            AppMsgBox(*refused, vbOKOnly | vbExclamation);
+            m_pages->show(tab);
             b.box->field()->setFocus();
             return true;
         }

@@ -462,7 +462,8 @@ void RecordCommands::fillHistoryMenu(QMenu* menu, const QList<qsizetype>& entrie
 {
     menu->clear();
     for (qsizetype i : entries) {
-        QAction* item = menu->addAction(m_history.entry(i).name);
+        // A name is shown as it stands: the "&" of "AT&T" is no access key.
+        QAction* item = menu->addAction(QString(m_history.entry(i).name).replace(u'&', QLatin1String("&&")));
         item->setData(key + QString::number(i));
         item->setProperty("tag", QString::number(i));
     }

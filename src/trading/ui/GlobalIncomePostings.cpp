@@ -216,6 +216,17 @@ void PostIncome(frmGlobalPosts& window, int tab)
             }
             if (!perUnit)
                 return; // "None": no interest is paid
+            // An unpriced product (or a percent too small for its price) pays
+            // nothing a unit: posted, it was a 0.00 row for every holder.
+            if (perUnit->isZero()) {
+                AppMsgBox(IncomeError + QChar(10)
+                              + QStringLiteral("\"%1\" gives an interest per unit of 0 at the product's price of %2.")
+                                    .arg(amountCaption(tab), product->price.toPlain())
+                              + QChar(10) + QStringLiteral("Nothing was posted."),
+                          vbOKOnly);
+                window.vtxtAmount[tab]->field()->setFocus();
+                return;
+            }
             amount = *perUnit;
             types = {TransType::InterestIncome, TransType::InterestShort};
         } else if (tab == int(GlobalPostTab::CapitalGains)) {
