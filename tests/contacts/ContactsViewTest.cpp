@@ -1594,6 +1594,26 @@ TEST_P(ContactsViewTest, KeysAreComparedExactly)
     EXPECT_EQ(picks, 1);
 }
 
+// A name's ampersand is a character of it, not the mark of an access key:
+// the Back and Forward lists show "Smith & Jones" as it is stored.
+TEST_P(ContactsViewTest, BackAndForwardListsShowNamesWithAmpersandsAsStored)
+{
+    const int a = addContact(db(), "Smith & Jones");
+    const int b = addContact(db(), "AT&&T Wireless");
+    QToolBar tb;
+    view->GoTB(&tb);
+    view->Find(a, false, std::nullopt, false, 0);
+    view->Find(b, false, std::nullopt, false, 0);
+    const QList<QAction*> back = view->commands()->backMenu()->actions();
+    ASSERT_EQ(back.size(), 1);
+    // The menu draws the text a mnemonic stripped, as the icon text reads it.
+    EXPECT_EQ(back[0]->iconText(), "Smith & Jones");
+    view->tbClick("Prev");
+    const QList<QAction*> forward = view->commands()->forwardMenu()->actions();
+    ASSERT_EQ(forward.size(), 1);
+    EXPECT_EQ(forward[0]->iconText(), "AT&&T Wireless");
+}
+
 TEST_P(ContactsViewTest, BackAndForwardStepThroughTheContactsFound)
 {
     const int a = addContact(db(), "Ann");
