@@ -417,6 +417,65 @@ TEST_P(ContactsViewTest, AnAddressLineLongerThanItsColumnIsRefusedInWordsBeforeA
     }
 }
 
+// The address box takes any lines and its address holds two street lines, a
+// city line and a country: a line it keeps nowhere was dropped without a
+// word, and the contact came back without it. The save refuses it instead.
+TEST_P(ContactsViewTest, AnAddressLineTheAddressKeepsNowhereIsRefusedBeforeAnythingIsWritten)
+{
+    const int id = addContact(db(), "Ann Smith");
+    struct Case { const char* name; QString typed; QString notKept; };
+    const Case cases[] = {
+        {"a fifth line", "Acme\n1 Main St\nSuite 200\nSpringfield, IL 62701\nUSA", "Springfield, IL 62701"},
+        {"a line after the country", "1 Main St\nSuite 200\nFloor 3\nSpringfield, IL 62701", "Springfield, IL 62701"},
+        {"two city lines", "1 Main St\nBoston, MA 02101\nSpringfield, IL 62701", "Boston, MA 02101"},
+    };
+    // Typed line by line, each ended with Return, and the box left.
+    auto typeAddress = [this](const QString& typed) {
+        view->txtAddress->setFocus();
+        QTest::keyClick(view->txtAddress, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(view->txtAddress, Qt::Key_Delete);
+        const QStringList lines = typed.split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(view->txtAddress, Qt::Key_Return);
+            QTest::keyClicks(view->txtAddress, lines[i]);
+        }
+        view->txtField[2]->setFocus();
+        QApplication::processEvents();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.answer(vbNo);  // "Save?" for the edits refused before
+        view->Find(id, false, std::nullopt, false, 0);
+        ASSERT_EQ(view->cmbAddress->currentText(), "Office");
+        messages.clear();
+        typeAddress(c.typed);
+        EXPECT_FALSE(view->tbSave(false));
+        EXPECT_EQ(messages.texts(),
+                  QStringList{QStringLiteral("The line \"%1\" of the Office address has no place in it: an address "
+                                             "holds two street lines, one line of city, state and zip, and a country.")
+                                  .arg(c.notKept)});
+        EXPECT_EQ(view->focusWidget(), view->txtAddress);
+        EXPECT_EQ(view->txtAddress->toPlainText(), c.typed) << "the box keeps what was typed";
+        EXPECT_EQ(stored(id, "HAddress").toString(), "");
+    }
+
+    // Every line in its place saves; so does a stored address shown again
+    // whose parts would not read back alike (a state without a city).
+    messages.answer(vbNo);
+    view->Find(id, false, std::nullopt, false, 0);
+    typeAddress("1 Main St\nApt 2\nSpringfield, IL 62701\nUSA");
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_EQ(stored(id, "HCountry").toString(), "USA");
+    db().Execute("UPDATE clients SET HCity = '', HState = 'IL', HZip = '62701' WHERE id = ?", {id});
+    view->Find(id, false, std::nullopt, false, 0);
+    typeInto(view->txtField[0], "Acme");
+    messages.clear();
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(stored(id, "HState").toString(), "IL");
+}
+
 TEST_P(ContactsViewTest, AFailedSaveKeepsTheWindowAndTheEdits)
 {
     const int id = addContact(db(), "Ann Smith");

@@ -790,6 +790,18 @@ recordview::FormSave Contacts::saveRecord()
         return {SaveOutcome::Invalid};
     if (refuseDeletedPersonType())
         return {SaveOutcome::Invalid};
+    // The address box takes any lines, its address only so many: a line it
+    // keeps nowhere would be lost without a word.
+    const AddressKind shownKind = AddressKind(std::clamp(cmbAddress->currentIndex(), 0, AddressKindCount - 1));
+    const QString notKept = addressLineNotKept(txtAddress->toPlainText(), m_client.address(shownKind));
+    if (!notKept.isEmpty()) {
+        AppMsgBox(QStringLiteral("The line \"%1\" of the %2 address has no place in it: an address holds two street "
+                                 "lines, one line of city, state and zip, and a country.")
+                      .arg(notKept, cmbAddress->currentText()),
+                  vbOKOnly | vbExclamation, QStringLiteral("Notice"));
+        txtAddress->setFocus();
+        return {SaveOutcome::Invalid};
+    }
     try {
         HourglassOn();
         result = SaveContact(m_services.db, m_services.access, m_loaded, m_client);
