@@ -395,18 +395,8 @@ TEST_P(ContactsViewTest, AnAddressLineLongerThanItsColumnIsRefusedInWordsBeforeA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        messages.answer(vbNo);  // "Save?" for the edits refused before
-        view->Find(id, false, std::nullopt, false, 0);
+        retypeAddress(id, c.street + "\n" + c.cityLine);
         ASSERT_EQ(view->cmbAddress->currentText(), "Office");
-        messages.clear();
-        view->txtAddress->setFocus();
-        QTest::keyClick(view->txtAddress, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(view->txtAddress, Qt::Key_Delete);
-        QTest::keyClicks(view->txtAddress, c.street);
-        QTest::keyClick(view->txtAddress, Qt::Key_Return);
-        QTest::keyClicks(view->txtAddress, c.cityLine);
-        view->txtField[2]->setFocus();
-        QApplication::processEvents();
         EXPECT_FALSE(view->tbSave(false));
         EXPECT_EQ(messages.texts(), QStringList{c.refusal});
         EXPECT_TRUE(view->txtAddress->hasFocus());
@@ -429,27 +419,10 @@ TEST_P(ContactsViewTest, AnAddressLineTheAddressKeepsNowhereIsRefusedBeforeAnyth
         {"a line after the country", "1 Main St\nSuite 200\nFloor 3\nSpringfield, IL 62701", "Springfield, IL 62701"},
         {"two city lines", "1 Main St\nBoston, MA 02101\nSpringfield, IL 62701", "Boston, MA 02101"},
     };
-    // Typed line by line, each ended with Return, and the box left.
-    auto typeAddress = [this](const QString& typed) {
-        view->txtAddress->setFocus();
-        QTest::keyClick(view->txtAddress, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(view->txtAddress, Qt::Key_Delete);
-        const QStringList lines = typed.split(u'\n');
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (i > 0)
-                QTest::keyClick(view->txtAddress, Qt::Key_Return);
-            QTest::keyClicks(view->txtAddress, lines[i]);
-        }
-        view->txtField[2]->setFocus();
-        QApplication::processEvents();
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        messages.answer(vbNo);  // "Save?" for the edits refused before
-        view->Find(id, false, std::nullopt, false, 0);
+        retypeAddress(id, c.typed);
         ASSERT_EQ(view->cmbAddress->currentText(), "Office");
-        messages.clear();
-        typeAddress(c.typed);
         EXPECT_FALSE(view->tbSave(false));
         EXPECT_EQ(messages.texts(),
                   QStringList{QStringLiteral("The line \"%1\" of the Office address has no place in it: an address "
@@ -462,9 +435,7 @@ TEST_P(ContactsViewTest, AnAddressLineTheAddressKeepsNowhereIsRefusedBeforeAnyth
 
     // Every line in its place saves; so does a stored address shown again
     // whose parts would not read back alike (a state without a city).
-    messages.answer(vbNo);
-    view->Find(id, false, std::nullopt, false, 0);
-    typeAddress("1 Main St\nApt 2\nSpringfield, IL 62701\nUSA");
+    retypeAddress(id, "1 Main St\nApt 2\nSpringfield, IL 62701\nUSA");
     EXPECT_TRUE(view->tbSave(false));
     EXPECT_EQ(stored(id, "HCountry").toString(), "USA");
     db().Execute("UPDATE clients SET HCity = '', HState = 'IL', HZip = '62701' WHERE id = ?", {id});
