@@ -433,6 +433,17 @@ TEST_P(ContactsViewTest, AnAddressLineTheAddressKeepsNowhereIsRefusedBeforeAnyth
         EXPECT_EQ(stored(id, "HAddress").toString(), "");
     }
 
+    // Another kind chosen would leave the line behind as well: the kind in
+    // use stays, the box keeping what was typed.
+    retypeAddress(id, cases[0].typed);
+    view->cmbAddress->setFocus();
+    QTest::keyClick(view->cmbAddress, Qt::Key_Up);
+    EXPECT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(view->cmbAddress->currentText(), "Office");
+    EXPECT_EQ(view->client().Addr_Use, AddressKind::Office);
+    EXPECT_EQ(view->txtAddress->toPlainText(), cases[0].typed);
+    EXPECT_EQ(view->focusWidget(), view->txtAddress);
+
     // Every line in its place saves; so does a stored address shown again
     // whose parts would not read back alike (a state without a city).
     retypeAddress(id, "1 Main St\nApt 2\nSpringfield, IL 62701\nUSA");
