@@ -1,5 +1,7 @@
 #include "contacts/ClientRec.h"
 
+#include "shell/TextParsing.h"
+
 namespace tavrell::contacts {
 
 namespace {
@@ -79,6 +81,28 @@ QString addressText(const ContactAddress& a)
     if (!a.Country.isEmpty())
         text += lf + a.Country;
     return text;
+}
+
+QString addressLineNotKept(const QString& text, const ContactAddress& parts)
+{
+    // A stored address shown again is kept as it stands, also one whose
+    // parts would not read back alike (a state without a city).
+    if (text == addressText(parts))
+        return {};
+    QString typed = text;
+    typed.remove(u'\r');
+    for (const QString& typedLine : typed.split(u'\n')) {
+        const QString line = typedLine.trimmed();
+        if (line.isEmpty() || line == parts.Address.trimmed() || line == parts.Apt.trimmed()
+            || line == parts.Country.trimmed())
+            continue;
+        shell::AddressRec read;
+        if (shell::ParseCityStateZip(line, read) && read.City == parts.City && read.State == parts.State
+            && read.Zip == parts.Zip)
+            continue;
+        return line;
+    }
+    return {};
 }
 
 QString formatPhoneText(const QString& text)

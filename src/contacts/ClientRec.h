@@ -60,6 +60,12 @@ struct ContactAddress {
 /// left out (the blank before the zip always stands on a city line).
 QString addressText(const ContactAddress& address);
 
+/// The first line of an address typed in the address box that the parts it
+/// was read into keep nowhere (a fifth line, a line after the one taken as
+/// the country, the first of two city lines); empty when every line is kept.
+/// The box showing the parts themselves keeps every line.
+QString addressLineNotKept(const QString& text, const ContactAddress& parts);
+
 /// Formats a typed phone number: the digits in front (".", "-", "(" and "/"
 /// skipped) become "###-####" for 7 and "# (###) ###-####" for 8 to 11 of
 /// them, kept as text so that leading zeros stay; the rest of the text from

@@ -18,4 +18,13 @@ inline QString plainToolTip(const QString& text)
     return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
+/// A stored text (a contact's name, a phone number) as a menu item shows
+/// it: as typed. A menu takes an ampersand as the mark of its access key, so
+/// "Smith & Jones" showed as "Smith  Jones" with the J underlined; each one
+/// is doubled to stand for itself.
+inline QString plainMenuText(const QString& text)
+{
+    return QString(text).replace(u'&', QLatin1String("&&"));
+}
+
 } // namespace tavrell

@@ -465,6 +465,39 @@ TEST_P(ContactDialogsTest, FillWithNoRowOffersToAddItAndTakesTheSavedRow)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM defaddrs WHERE zip = '99999' AND state = 'NT'").toInt(), 1);
 }
 
+// An address's city holds 50 characters, a zip code's row 40: the add panel
+// took the city cut to 40, and its save handed the cut city back to the
+// address. It opens whole now, and the save refuses it in words.
+TEST_P(ContactDialogsTest, FillAddingAPlaceLongerThanAZipCodeRowHoldsCutsNothing)
+{
+    const QString city = u'C' + QString(44, u'c');  // as the box capitalises it
+    frmAddress dialog(db());
+    ASSERT_TRUE(showActive(&dialog));
+    const frmAddress::Tab& t = dialog.tabs[0];
+    retype(t.txtZip, "99999");
+    retype(t.txtCity, city);
+    ASSERT_EQ(t.txtCity->text(), city);
+    messages.answer(vbYes);
+    bool shown = false;
+    whenModal<frmZipCodeSelect>([&](frmZipCodeSelect* d) {
+        QApplication::processEvents();
+        EXPECT_EQ(d->txtFillCity->text(), city) << "opens whole";
+        messages.clear();
+        QTest::mouseClick(d->cmdPanelOK, Qt::LeftButton);
+        EXPECT_EQ(messages.texts(),
+                  QStringList{QStringLiteral("The city \"%1\" has 45 characters; a city can have at most 40.").arg(city)});
+        EXPECT_TRUE(d->panelOpen());
+        EXPECT_EQ(d->focusWidget(), d->txtFillCity);
+        EXPECT_EQ(d->txtFillCity->text(), city);
+        shown = true;
+        d->reject();
+    });
+    QTest::mouseClick(dialog.cmdFill, Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(t.txtCity->text(), city) << "the address keeps its city";
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM defaddrs WHERE zip = '99999'").toInt(), 0);
+}
+
 TEST_P(ContactDialogsTest, FillWithNoRowAnsweredNoChangesNothing)
 {
     frmAddress dialog(db());

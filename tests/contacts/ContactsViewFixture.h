@@ -181,6 +181,26 @@ protected:
         view->txtField[2]->setFocus();
         QApplication::processEvents();
     }
+    /// Shows contact `id` afresh (No to "Save?" for edits refused before) and
+    /// types `typed` into its address box, each line ended with Return, then
+    /// leaves the box. The messages before the typing are forgotten.
+    void retypeAddress(int id, const QString& typed)
+    {
+        messages.answer(vbNo);
+        view->Find(id, false, std::nullopt, false, 0);
+        messages.clear();
+        view->txtAddress->setFocus();
+        QTest::keyClick(view->txtAddress, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(view->txtAddress, Qt::Key_Delete);
+        const QStringList lines = typed.split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(view->txtAddress, Qt::Key_Return);
+            QTest::keyClicks(view->txtAddress, lines[i]);
+        }
+        view->txtField[2]->setFocus();
+        QApplication::processEvents();
+    }
     QString writePicture(const QString& name, int side)
     {
         QImage image(side, side, QImage::Format_RGB32);

@@ -395,18 +395,8 @@ TEST_P(ContactsViewTest, AnAddressLineLongerThanItsColumnIsRefusedInWordsBeforeA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        messages.answer(vbNo);  // "Save?" for the edits refused before
-        view->Find(id, false, std::nullopt, false, 0);
+        retypeAddress(id, c.street + "\n" + c.cityLine);
         ASSERT_EQ(view->cmbAddress->currentText(), "Office");
-        messages.clear();
-        view->txtAddress->setFocus();
-        QTest::keyClick(view->txtAddress, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(view->txtAddress, Qt::Key_Delete);
-        QTest::keyClicks(view->txtAddress, c.street);
-        QTest::keyClick(view->txtAddress, Qt::Key_Return);
-        QTest::keyClicks(view->txtAddress, c.cityLine);
-        view->txtField[2]->setFocus();
-        QApplication::processEvents();
         EXPECT_FALSE(view->tbSave(false));
         EXPECT_EQ(messages.texts(), QStringList{c.refusal});
         EXPECT_TRUE(view->txtAddress->hasFocus());
@@ -415,6 +405,57 @@ TEST_P(ContactsViewTest, AnAddressLineLongerThanItsColumnIsRefusedInWordsBeforeA
         EXPECT_EQ(stored(id, "HAddress").toString(), "");
         EXPECT_EQ(stored(id, "HCity").toString(), "");
     }
+}
+
+// The address box takes any lines and its address holds two street lines, a
+// city line and a country: a line it keeps nowhere was dropped without a
+// word, and the contact came back without it. The save refuses it instead.
+TEST_P(ContactsViewTest, AnAddressLineTheAddressKeepsNowhereIsRefusedBeforeAnythingIsWritten)
+{
+    const int id = addContact(db(), "Ann Smith");
+    struct Case { const char* name; QString typed; QString notKept; };
+    const Case cases[] = {
+        {"a fifth line", "Acme\n1 Main St\nSuite 200\nSpringfield, IL 62701\nUSA", "Springfield, IL 62701"},
+        {"a line after the country", "1 Main St\nSuite 200\nFloor 3\nSpringfield, IL 62701", "Springfield, IL 62701"},
+        {"two city lines", "1 Main St\nBoston, MA 02101\nSpringfield, IL 62701", "Boston, MA 02101"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        retypeAddress(id, c.typed);
+        ASSERT_EQ(view->cmbAddress->currentText(), "Office");
+        EXPECT_FALSE(view->tbSave(false));
+        EXPECT_EQ(messages.texts(),
+                  QStringList{QStringLiteral("The line \"%1\" of the Office address has no place in it: an address "
+                                             "holds two street lines, one line of city, state and zip, and a country.")
+                                  .arg(c.notKept)});
+        EXPECT_EQ(view->focusWidget(), view->txtAddress);
+        EXPECT_EQ(view->txtAddress->toPlainText(), c.typed) << "the box keeps what was typed";
+        EXPECT_EQ(stored(id, "HAddress").toString(), "");
+    }
+
+    // Another kind chosen would leave the line behind as well: the kind in
+    // use stays, the box keeping what was typed.
+    retypeAddress(id, cases[0].typed);
+    view->cmbAddress->setFocus();
+    QTest::keyClick(view->cmbAddress, Qt::Key_Up);
+    EXPECT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(view->cmbAddress->currentText(), "Office");
+    EXPECT_EQ(view->client().Addr_Use, AddressKind::Office);
+    EXPECT_EQ(view->txtAddress->toPlainText(), cases[0].typed);
+    EXPECT_EQ(view->focusWidget(), view->txtAddress);
+
+    // Every line in its place saves; so does a stored address shown again
+    // whose parts would not read back alike (a state without a city).
+    retypeAddress(id, "1 Main St\nApt 2\nSpringfield, IL 62701\nUSA");
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_EQ(stored(id, "HCountry").toString(), "USA");
+    db().Execute("UPDATE clients SET HCity = '', HState = 'IL', HZip = '62701' WHERE id = ?", {id});
+    view->Find(id, false, std::nullopt, false, 0);
+    typeInto(view->txtField[0], "Acme");
+    messages.clear();
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(stored(id, "HState").toString(), "IL");
 }
 
 TEST_P(ContactsViewTest, AFailedSaveKeepsTheWindowAndTheEdits)
@@ -1592,6 +1633,26 @@ TEST_P(ContactsViewTest, KeysAreComparedExactly)
     EXPECT_EQ(stored(id, "Field1").toString(), "Acme");
     view->tbClick("Find");
     EXPECT_EQ(picks, 1);
+}
+
+// A name's ampersand is a character of it, not the mark of an access key:
+// the Back and Forward lists show "Smith & Jones" as it is stored.
+TEST_P(ContactsViewTest, BackAndForwardListsShowNamesWithAmpersandsAsStored)
+{
+    const int a = addContact(db(), "Smith & Jones");
+    const int b = addContact(db(), "AT&&T Wireless");
+    QToolBar tb;
+    view->GoTB(&tb);
+    view->Find(a, false, std::nullopt, false, 0);
+    view->Find(b, false, std::nullopt, false, 0);
+    const QList<QAction*> back = view->commands()->backMenu()->actions();
+    ASSERT_EQ(back.size(), 1);
+    // The menu draws the text a mnemonic stripped, as the icon text reads it.
+    EXPECT_EQ(back[0]->iconText(), "Smith & Jones");
+    view->tbClick("Prev");
+    const QList<QAction*> forward = view->commands()->forwardMenu()->actions();
+    ASSERT_EQ(forward.size(), 1);
+    EXPECT_EQ(forward[0]->iconText(), "AT&&T Wireless");
 }
 
 TEST_P(ContactsViewTest, BackAndForwardStepThroughTheContactsFound)

@@ -154,6 +154,39 @@ TEST_P(RecordDialogsTest, CardOfAContactWithoutPhonesAndOfNoContact)
     EXPECT_EQ(messages.texts(), QStringList({"Error finding contact."}));
 }
 
+// An ampersand in a number or an address is a character of it, not the mark
+// of a menu item's access key: the Call/Email menu shows the entries as
+// stored, and a choice hands them on whole.
+TEST_P(RecordDialogsTest, TheCallMenuShowsAndHandsOnEntriesWithAmpersandsAsStored)
+{
+    OfficeRows rows{db()};
+    const int c = rows.contact("Ann Smith", "Smith");
+    db().Execute("UPDATE clients SET POffice = ?, Email = ? WHERE id = ?",
+                 {"555-1234 & 555-9999", "tom&jerry@example.org", c});
+    QString dialled;
+    QString mailed;
+    shell::frmBusinessCard::setDialer([&](const QString&, const QString& number) { dialled = number; });
+    shell::frmBusinessCard::setMailer([&](const QString& address, int, const QString&) { mailed = address; });
+    const struct {
+        size_t entry;
+        const char* shown;
+    } cases[] = {{1, "Office: 555-1234 & 555-9999"}, {5, "E-mail: tom&jerry@example.org"}};
+    for (const auto& k : cases) {
+        whenModal<shell::frmBusinessCard>([&](shell::frmBusinessCard* card) {
+            QAction* item = card->mnMenu[k.entry];
+            EXPECT_TRUE(item->isVisible()) << k.shown;
+            // The menu draws the text a mnemonic stripped, as the icon text reads it.
+            EXPECT_EQ(item->iconText(), QString::fromUtf8(k.shown));
+            item->trigger();
+        });
+        shell::ShowBusinessCard(db(), c, false);
+    }
+    shell::frmBusinessCard::setDialer({});
+    shell::frmBusinessCard::setMailer({});
+    EXPECT_EQ(dialled, "555-1234 & 555-9999");
+    EXPECT_EQ(mailed, "tom&jerry@example.org");
+}
+
 // An employee's name that reads as HTML is shown as it was typed, never laid
 // out as a heading and a picture read from a file of this computer.
 TEST_P(RecordDialogsTest, PropertiesShowTheEmployeesNamesAsTyped)

@@ -790,6 +790,8 @@ recordview::FormSave Contacts::saveRecord()
         return {SaveOutcome::Invalid};
     if (refuseDeletedPersonType())
         return {SaveOutcome::Invalid};
+    if (refuseAddressLineNotKept(AddressKind(std::clamp(cmbAddress->currentIndex(), 0, AddressKindCount - 1))))
+        return {SaveOutcome::Invalid};
     try {
         HourglassOn();
         result = SaveContact(m_services.db, m_services.access, m_loaded, m_client);
@@ -1169,10 +1171,38 @@ void Contacts::fieldEdited(int index, const QString& text)
     (index == 0 ? m_client.Field1 : index == 1 ? m_client.Field2 : m_client.Field3) = text;
 }
 
+bool Contacts::refuseAddressLineNotKept(AddressKind shown)
+{
+    // The address box takes any lines, its address only so many: a line it
+    // keeps nowhere would be lost without a word.
+    const QString notKept = addressLineNotKept(txtAddress->toPlainText(), m_client.address(shown));
+    if (notKept.isEmpty())
+        return false;
+    AppMsgBox(QStringLiteral("The line \"%1\" of the %2 address has no place in it: an address holds two street "
+                             "lines, one line of city, state and zip, and a country.")
+                  .arg(notKept, cmbAddress->itemText(int(shown))),
+              vbOKOnly | vbExclamation, QStringLiteral("Notice"));
+    txtAddress->setFocus();
+    return true;
+}
+
 void Contacts::addressKindChosen(int index)
 {
     if (index < 0)
         return;
+    // The box still shows the address typed for the kind in use: another
+    // kind shown now would leave the line its address keeps nowhere behind.
+    if (!m_session.loading()
+        && !addressLineNotKept(txtAddress->toPlainText(), m_client.address(m_client.Addr_Use)).isEmpty()) {
+        {
+            // Back to the kind in use before the message, without showing it
+            // again: the box keeps what was typed.
+            const QSignalBlocker quiet(cmbAddress);
+            cmbAddress->setCurrentIndex(int(m_client.Addr_Use));
+        }
+        refuseAddressLineNotKept(m_client.Addr_Use);
+        return;
+    }
     LoadAddress();
     if (m_session.loading())
         return;

@@ -373,6 +373,9 @@ private:
     void personTypeChosen(int index);
     void fieldEdited(int index, const QString& text);
     void addressKindChosen(int index);
+    /// Tells of the first line typed in the address box that the address of
+    /// kind `shown` keeps nowhere, the focus in the box: true when one is.
+    bool refuseAddressLineNotKept(AddressKind shown);
     void addressEdited();
     void addressLeft();
     void phoneEdited(int box, const QString& text);

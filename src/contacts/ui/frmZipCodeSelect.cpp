@@ -1,9 +1,11 @@
 #include "contacts/ui/frmZipCodeSelect.h"
 
+#include "controls/ui/ShownText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/ui/WidgetHelpers.h"
+#include "shell/TextParsing.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -63,12 +65,12 @@ frmZipCodeSelect::frmZipCodeSelect(DBase& db, QWidget* parent) : QDialog(parent)
 
     fraPanel = new QGroupBox(QStringLiteral("Add/Edit Zip Code"), this);
     txtFillZip = new QLineEdit(fraPanel);
-    txtFillZip->setMaxLength(20);
+    txtFillZip->setMaxLength(ZipLength);
     txtFillCity = new QLineEdit(fraPanel);
     txtFillState = new QLineEdit(fraPanel);
     txtFillCountry = new QLineEdit(fraPanel);
     for (QLineEdit* box : {txtFillCity, txtFillState, txtFillCountry})
-        box->setMaxLength(40);
+        box->setMaxLength(PlaceLength);
     cmdPanelOK = button(QStringLiteral("OK"), QStringLiteral("Save the addition/changes to the database."), fraPanel);
     cmdPanelCancel = button(QStringLiteral("Cancel"), QStringLiteral("Cancel any and all changes."), fraPanel);
     auto* panel = new QGridLayout(fraPanel);
@@ -127,10 +129,13 @@ int frmZipCodeSelect::Init_ZipList(const ZipCondition& seed)
 void frmZipCodeSelect::InitForAdding(const QString& city, const QString& state, const QString& zip,
                                      const QString& country)
 {
-    txtFillZip->setText(zip.trimmed());
-    txtFillCity->setText(city.trimmed());
-    txtFillState->setText(state.trimmed());
-    txtFillCountry->setText(country.trimmed());
+    // An address's city, state and country hold more than a zip code's row:
+    // a longer one opens whole, for the save to refuse in words, never cut
+    // to the box's limit and handed back to the address so.
+    controls::showText(txtFillZip, zip.trimmed(), ZipLength);
+    controls::showText(txtFillCity, city.trimmed(), PlaceLength);
+    controls::showText(txtFillState, state.trimmed(), PlaceLength);
+    controls::showText(txtFillCountry, country.trimmed(), PlaceLength);
     m_adding = true;
 }
 
@@ -275,10 +280,10 @@ void frmZipCodeSelect::editRow()
         return;
     }
     m_editedId = id;
-    txtFillZip->setText(row->zip);
-    txtFillCity->setText(row->city);
-    txtFillState->setText(row->state);
-    txtFillCountry->setText(row->country);
+    controls::showText(txtFillZip, row->zip, ZipLength);
+    controls::showText(txtFillCity, row->city, PlaceLength);
+    controls::showText(txtFillState, row->state, PlaceLength);
+    controls::showText(txtFillCountry, row->country, PlaceLength);
     setPanel(PanelMode::Edit);
 }
 
@@ -311,6 +316,28 @@ ZipRow frmZipCodeSelect::panelValues() const
     return {m_editedId, txtFillZip->text(), txtFillCity->text(), txtFillState->text(), txtFillCountry->text()};
 }
 
+bool frmZipCodeSelect::refuseTooLong()
+{
+    const struct {
+        const char* part;
+        QLineEdit* box;
+        int limit;
+    } values[] = {{"zip code", txtFillZip, ZipLength},
+                  {"city", txtFillCity, PlaceLength},
+                  {"state", txtFillState, PlaceLength},
+                  {"country", txtFillCountry, PlaceLength}};
+    for (const auto& v : values) {
+        const QString text = v.box->text().trimmed();
+        if (text.size() <= v.limit)
+            continue;
+        AppMsgBox(shell::namePartTooLongText({QString::fromLatin1(v.part), text, v.limit}), vbOKOnly | vbExclamation,
+                  QStringLiteral("Notice"));
+        v.box->setFocus();
+        return true;
+    }
+    return false;
+}
+
 void frmZipCodeSelect::savePanel()
 {
     WaitCursor wait;
@@ -318,6 +345,10 @@ void frmZipCodeSelect::savePanel()
         setPanel(PanelMode::None);
         return;
     }
+    // Written, a value longer than its column would be cut or refused by the
+    // engine in its own words.
+    if (refuseTooLong())
+        return;
     try {
         if (m_panel == PanelMode::Add) {
             const QString zip = txtFillZip->text();

@@ -64,6 +64,13 @@ protected:
 
 private:
     enum class PanelMode { None, Add, Edit };
+    /// What the columns of a zip code's row hold.
+    static constexpr int ZipLength = 20;
+    static constexpr int PlaceLength = 40;
+
+    /// Tells of the panel's first value longer than its column, the focus
+    /// in its box: true when one is.
+    bool refuseTooLong();
 
     void choose();
     void addRow();

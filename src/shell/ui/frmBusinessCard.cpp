@@ -77,13 +77,14 @@ void frmBusinessCard::fill(const BusinessCardData& card, bool hideCall)
     ClientID = card.ClientID;
     sSalute = card.sSalute;
     m_name = card.name;
+    m_entries = card.entries;
     lblName->setText(card.name);
     lblAddress->setText(card.address);
     lblPersonType->setText(card.personType);
     lblCompany->setText(card.company);
     if (card.hasEntries()) {
         for (size_t k = 0; k < mnMenu.size(); ++k) {
-            mnMenu[k]->setText(card.entries[k]);
+            mnMenu[k]->setText(plainMenuText(card.entries[k]));
             mnMenu[k]->setVisible(!card.entries[k].isEmpty());
         }
     } else {
@@ -135,7 +136,7 @@ void frmBusinessCard::showEvent(QShowEvent* event)
 
 void frmBusinessCard::menuChosen(int index)
 {
-    const QString caption = mnMenu[size_t(index)]->text();
+    const QString caption = m_entries[size_t(index)];
     const qsizetype sep = caption.indexOf(QStringLiteral(": "));
     const QString value = sep < 0 ? caption : caption.mid(sep + 2);
     if (caption.contains(QStringLiteral("E-mail")) && g_mailer) {

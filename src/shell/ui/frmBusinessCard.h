@@ -58,6 +58,8 @@ private:
     void fitToScreen();
 
     QString m_name; ///< whole, as the dialler is given it
+    /// The entries as read: the menu shows them with their ampersands doubled.
+    std::array<QString, 8> m_entries;
 };
 
 /// Reads the contact and shows its card modally; "Error finding contact."

@@ -9,6 +9,7 @@
 #include "foundation/DateText.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
+#include "foundation/PlainTip.h"
 #include "foundation/ChangeStamps.h"
 #include "shell/AlarmChecker.h"
 #include "shell/RecentLists.h"
@@ -267,8 +268,7 @@ void frmMain::buildWindowMenu()
             m_mnWindow->removeAction(all[i]), all[i]->deleteLater();
         int n = 0;
         for (QMdiSubWindow* window : m_mdi->subWindowList()) {
-            // A title's own ampersands ("Smith & Jones") read as such, not as a mnemonic.
-            const QString title = QString(window->windowTitle()).replace(u'&', QLatin1String("&&"));
+            const QString title = plainMenuText(window->windowTitle());
             // A digit chooses one of the first nine; "&10" would give the
             // first window's "1" to a second item, and the key would only
             // move between them.
