@@ -223,6 +223,36 @@ TEST_P(RecordLoadersTest, RecordKindsUnderTheirContact)
     }
 }
 
+// A billing account whose book was never chosen (its Type left empty, as
+// accounts written outside the billing view have it) shows "Unspecified" in
+// the view: the "Unspecified" book of a retainer-book run lists it beside
+// those saved with code 0, and no other book does.
+TEST_P(RecordLoadersTest, TheUnspecifiedRetainerBookHoldsTheAccountsWithoutABook)
+{
+    db().Execute("INSERT INTO files (intype, ownerid, accnum, Type) VALUES (3, ?, 'B-none', NULL), "
+                 "(3, ?, 'B-zero', 0), (3, ?, 'B-two', 2)",
+                 {ada, bob, bob});
+    const struct {
+        QList<qint32> books;
+        QStringList accounts;
+    } cases[] = {
+        {{0}, {"B-none", "B-zero"}},
+        {{2}, {"B-two"}},
+        {{0, 2}, {"B-none", "B-two", "B-zero"}},
+        {{7}, {}},
+    };
+    for (const auto& c : cases) {
+        RptContainer rc;
+        columns(rc, {"billing.accnum"});
+        EXPECT_EQ(LoadBillingAccountsData(rc, c.books, true, context(Visibility::owners({5}))), !c.accounts.isEmpty());
+        EXPECT_EQ(byKey(rc, "billing.accnum", "billing.accnum").keys(), c.accounts) << c.books.size();
+    }
+    // Taken as billing account ids, 0 is no account at all.
+    RptContainer rc;
+    columns(rc, {"billing.accnum"});
+    EXPECT_FALSE(LoadBillingAccountsData(rc, {0}, false, context(Visibility::owners({5}))));
+}
+
 TEST_P(RecordLoadersTest, PriceHistoryRepeatsTheProduct)
 {
     const qint32 acme = qint32(db().insertReturningKey("INSERT INTO products (symbol) VALUES ('ACME')", {}));
