@@ -12,6 +12,7 @@
 #include "support/DbFixture.h"
 
 #include <QMap>
+#include <QSet>
 #include <functional>
 
 using namespace tavrell;
@@ -243,9 +244,17 @@ TEST_P(RecordLoadersTest, TheUnspecifiedRetainerBookHoldsTheAccountsWithoutABook
     };
     for (const auto& c : cases) {
         RptContainer rc;
-        columns(rc, {"billing.accnum"});
+        columns(rc, {"billing.accnum", "billing.Type"});
         EXPECT_EQ(LoadBillingAccountsData(rc, c.books, true, context(Visibility::owners({5}))), !c.accounts.isEmpty());
         EXPECT_EQ(byKey(rc, "billing.accnum", "billing.accnum").keys(), c.accounts) << c.books.size();
+        // The report groups by the book: both stand under the one "Unspecified".
+        QSet<QString> books;
+        for (rc.MoveFirst(); !rc.eof(); rc.MoveNext()) {
+            const QVariant book = rc.Cols(QStringLiteral("billing.Type"));
+            if (rc.Cols(QStringLiteral("billing.accnum")).toString() != QLatin1String("B-two"))
+                books << QString::fromLatin1(book.metaType().name()) + u' ' + book.toString();
+        }
+        EXPECT_LE(books.size(), 1) << books.values().join(u',').toStdString();
     }
     // Taken as billing account ids, 0 is no account at all.
     RptContainer rc;

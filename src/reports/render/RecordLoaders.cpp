@@ -537,11 +537,18 @@ bool LoadBillingAccountsData(catalog::RptContainer& rc, const QList<qint32>& ids
                              const RecordLoaderContext& context)
 {
     LoaderShape shape = fileShape(QStringLiteral("billing"), 3);
+    // The view shows an account whose book column is empty as "Unspecified"
+    // (code 0): so does the report, in one group with those saved with 0.
     if (byType) {
         shape.itemsField = QStringLiteral("type");
-        // The view shows an account without a book as "Unspecified" (code 0).
         shape.emptyItemIsZero = true;
     }
+    const int book = rc.columnIndex(QStringLiteral("billing.Type"));
+    if (book >= 0)
+        shape.eachRow = [book](catalog::RptContainer& rc, const RecSet&, const RecordObjects&) {
+            if (rc.Cols(book).toString().isEmpty())
+                rc.setCols(book, 0);
+        };
     return runLoader(rc, ids, shape, context);
 }
 
