@@ -12,6 +12,7 @@
 #include "support/DbFixture.h"
 
 #include <QMap>
+#include <QSet>
 #include <functional>
 
 using namespace tavrell;
@@ -221,6 +222,44 @@ TEST_P(RecordLoadersTest, RecordKindsUnderTheirContact)
         EXPECT_EQ(added, !c.expected.isEmpty()) << c.name;
         EXPECT_TRUE(notes.isEmpty()) << c.name << ": " << notes.join('\n').toStdString();
     }
+}
+
+// A billing account whose book was never chosen (its Type left empty, as
+// accounts written outside the billing view have it) shows "Unspecified" in
+// the view: the "Unspecified" book of a retainer-book run lists it beside
+// those saved with code 0, and no other book does.
+TEST_P(RecordLoadersTest, TheUnspecifiedRetainerBookHoldsTheAccountsWithoutABook)
+{
+    db().Execute("INSERT INTO files (intype, ownerid, accnum, Type) VALUES (3, ?, 'B-none', NULL), "
+                 "(3, ?, 'B-zero', 0), (3, ?, 'B-two', 2)",
+                 {ada, bob, bob});
+    const struct {
+        QList<qint32> books;
+        QStringList accounts;
+    } cases[] = {
+        {{0}, {"B-none", "B-zero"}},
+        {{2}, {"B-two"}},
+        {{0, 2}, {"B-none", "B-two", "B-zero"}},
+        {{7}, {}},
+    };
+    for (const auto& c : cases) {
+        RptContainer rc;
+        columns(rc, {"billing.accnum", "billing.Type"});
+        EXPECT_EQ(LoadBillingAccountsData(rc, c.books, true, context(Visibility::owners({5}))), !c.accounts.isEmpty());
+        EXPECT_EQ(byKey(rc, "billing.accnum", "billing.accnum").keys(), c.accounts) << c.books.size();
+        // The report groups by the book: both stand under the one "Unspecified".
+        QSet<QString> books;
+        for (rc.MoveFirst(); !rc.eof(); rc.MoveNext()) {
+            const QVariant book = rc.Cols(QStringLiteral("billing.Type"));
+            if (rc.Cols(QStringLiteral("billing.accnum")).toString() != QLatin1String("B-two"))
+                books << QString::fromLatin1(book.metaType().name()) + u' ' + book.toString();
+        }
+        EXPECT_LE(books.size(), 1) << books.values().join(u',').toStdString();
+    }
+    // Taken as billing account ids, 0 is no account at all.
+    RptContainer rc;
+    columns(rc, {"billing.accnum"});
+    EXPECT_FALSE(LoadBillingAccountsData(rc, {0}, false, context(Visibility::owners({5}))));
 }
 
 TEST_P(RecordLoadersTest, PriceHistoryRepeatsTheProduct)

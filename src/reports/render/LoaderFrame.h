@@ -36,6 +36,9 @@ struct LoaderShape {
     bool hasWhere = false;
     QString itemsAlias;         ///< the chosen ids restrict this alias ...
     QString itemsField;         ///< ... on this column (empty: id)
+    /// An empty (NULL) `itemsField` counts as item 0: a code column whose 0
+    /// stands for "none chosen" and that rows written without it leave empty.
+    bool emptyItemIsZero = false;
     QString ownerAlias;         ///< whose owner column decides; empty: shared by every user
     QString ownerField;         ///< that column (empty: userid)
     QString recordAlias;        ///< the alias whose id keys the user-field rows

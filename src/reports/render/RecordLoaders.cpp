@@ -283,7 +283,9 @@ bool runLoader(catalog::RptContainer& rc, const QList<qint32>& ids, const Loader
         // Kept until the user-field rows below have been read too.
         const ChosenIds chosen(*context.db, ids);
         if (!ids.isEmpty()) {
-            const SqlCondition among = chosen.condition(shape.itemsAlias, shape.itemsField);
+            SqlCondition among = chosen.condition(shape.itemsAlias, shape.itemsField);
+            if (shape.emptyItemIsZero && ids.contains(0))
+                among.sql = QStringLiteral("(%1 OR %2.%3 IS NULL)").arg(among.sql, shape.itemsAlias, shape.itemsField);
             add(among.sql, among.params);
         }
         if (!shape.ownerAlias.isEmpty()) {
@@ -535,8 +537,18 @@ bool LoadBillingAccountsData(catalog::RptContainer& rc, const QList<qint32>& ids
                              const RecordLoaderContext& context)
 {
     LoaderShape shape = fileShape(QStringLiteral("billing"), 3);
-    if (byType)
+    // The view shows an account whose book column is empty as "Unspecified"
+    // (code 0): so does the report, in one group with those saved with 0.
+    if (byType) {
         shape.itemsField = QStringLiteral("type");
+        shape.emptyItemIsZero = true;
+    }
+    const int book = rc.columnIndex(QStringLiteral("billing.Type"));
+    if (book >= 0)
+        shape.eachRow = [book](catalog::RptContainer& rc, const RecSet&, const RecordObjects&) {
+            if (rc.Cols(book).toString().isEmpty())
+                rc.setCols(book, 0);
+        };
     return runLoader(rc, ids, shape, context);
 }
 
