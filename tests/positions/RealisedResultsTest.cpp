@@ -182,6 +182,23 @@ TEST_P(RealisedResultsTest, AnOptionSaleIsValuedAtTheCashItMoved)
     EXPECT_EQ(close.fGain.toString(), Currency::fromDouble(100).toString());
 }
 
+// A short lot delivered out gains what it owed less the value delivered, as
+// a cover does, and as the holdings list shows the same close.
+TEST_P(RealisedResultsTest, ShortLotDeliveredOutGainsAsACover)
+{
+    const qint32 stock = addProduct("SHRT", SecurityType::CommonStock);
+    const qint32 lot = trade(stock, TransType::ShortSale, QDate(2023, 7, 3), 10, "0.80");
+    const qint32 delivered = trade(stock, TransType::DeliverOutShort, QDate(2024, 2, 1), 10, "0.75", lot);
+    ASSERT_NO_FATAL_FAILURE(setUpEngine());
+
+    ASSERT_EQ(engine->nFirstClosedRec(false), 1);
+    const Transaction& close = lotOf(delivered);
+    EXPECT_EQ(close.fBasisCost.toString(), Currency::fromDouble(-7.5).toString());
+    EXPECT_EQ(close.fPurchCost.toString(), Currency::fromDouble(-8).toString());
+    EXPECT_EQ(close.fGain.toString(), Currency::fromDouble(0.5).toString());
+    EXPECT_EQ(close.fLoss.toString(), Currency().toString());
+}
+
 TEST_P(RealisedResultsTest, AmortizedClosesGetDurationAndCostToPar)
 {
     const QDate maturity(2030, 6, 30);
