@@ -375,8 +375,11 @@ ClosedLotResult LotBook::closedLot(Transaction& close, qint32 closeIndex,
     // it, so that a cover below the short sale's price is a gain.
     if (isShortLotType(entered->nTypeOfTrans))
         close.fPurchCost = -close.fPurchCost;
+    // What closing a short lot moves is what it owes, negative as well: a
+    // delivery out of a short lot as much as a cover, or the gain would be
+    // the value delivered plus what the short sale brought in.
     const TransType type = TransType(close.nTypeOfTrans);
-    if (type == TransType::DeliverInShort || type == TransType::ShortCover || type == TransType::OptionCover)
+    if (type == TransType::ShortCover || type == TransType::DeliverOutShort || type == TransType::OptionCover)
         close.fBasisCost = -close.fBasisCost;
     close.fGain = close.fBasisCost - close.fPurchCost;
     const qint64 daysHeld = close.sDateBought.date().daysTo(saleDay);

@@ -308,9 +308,9 @@ Transaction withFees(Transaction t, const char* commission)
     return t;
 }
 
-Transaction lotBoughtOn(const QDate& day)
+Transaction lotBoughtOn(const QDate& day, TransType type = TransType::Purchase)
 {
-    Transaction t = lotOf();
+    Transaction t = lotOf(type);
     t.TransDate = t.sCarryDate = QDateTime(day, QTime(0, 0));
     return t;
 }
@@ -345,10 +345,13 @@ std::vector<ClosedCase> closedCases()
         {"delivery out, long term", {lotBoughtOn(QDate(2021, 1, 4)), closeOf(2, T::DeliverOut, sold, 100, "31")}, {},
          ClosedLotResult::Done, "3100", "3000", "100", "0", 100.0 / 3000 * 365 / QDate(2021, 1, 4).daysTo(sold),
          HoldingPeriod::DeliveredLongTerm},
-        {"delivery out short, medium term",
-         {lotBoughtOn(QDate(1996, 9, 2)), closeOf(2, T::DeliverOutShort, QDate(1997, 10, 1), 100, "31")}, {},
-         ClosedLotResult::Done, "3100", "3000", "100", "0", 100.0 / 3000 * 365 / 394,
+        {"delivery out short above its price, medium term",
+         {lotBoughtOn(QDate(1996, 9, 2), T::ShortSale), closeOf(2, T::DeliverOutShort, QDate(1997, 10, 1), 100, "31")},
+         {}, ClosedLotResult::Done, "-3100", "-3000", "0", "100", -100.0 / 3000 * 365 / 394,
          HoldingPeriod::DeliveredMediumTerm},
+        {"short lot delivered in, delivered out below its price",
+         {lotOf(T::DeliverInShort), closeOf(2, T::DeliverOutShort, sold, 40, "25")}, {}, ClosedLotResult::Done,
+         "-1000", "-1200", "200", "0", 200.0 / 1200 * 365 / 181, HoldingPeriod::DeliveredShortTerm},
         {"delivery out from the client, short term", {lotOf(), closeOf(2, T::DeliverOutFromClient, sold, 100, "31")},
          {}, ClosedLotResult::Done, "3100", "3000", "100", "0", 100.0 / 3000 * 365 / 181,
          HoldingPeriod::DeliveredShortTerm},

@@ -167,19 +167,44 @@ TEST_P(RealisedResultsTest, ClosedRecSelectsTheReportedClosesOfThePeriod)
     EXPECT_FALSE(selected().contains(cases[8].id));
 }
 
-TEST_P(RealisedResultsTest, AnOptionSaleIsValuedAtTheCashItMoved)
+// A close is valued at the cash it moved against what its lot cost: an
+// option's units without the contract multiplier, as in its position and in
+// the cash of its trades; a short lot delivered out at what it owed, as a
+// cover is and as the holdings list shows the same close.
+TEST_P(RealisedResultsTest, ACloseIsValuedAtTheCashItMoved)
 {
-    // An option's units are valued without the contract multiplier in its
-    // position and in the cash of its trades; its close is too.
-    const qint32 option = addProduct("OPT", SecurityType::Option);
-    const qint32 calls = trade(option, TransType::Purchase, QDate(2023, 9, 1), 400, "2");
-    const qint32 sale = trade(option, TransType::Sale, QDate(2024, 2, 1), 100, "3", calls);
-    ASSERT_NO_FATAL_FAILURE(setUpEngine());
-    ASSERT_EQ(engine->nFirstClosedRec(false), 1);
-    const Transaction& close = lotOf(sale);
-    EXPECT_EQ(close.fBasisCost.toString(), Currency::fromDouble(300).toString());
-    EXPECT_EQ(close.fPurchCost.toString(), Currency::fromDouble(200).toString());
-    EXPECT_EQ(close.fGain.toString(), Currency::fromDouble(100).toString());
+    struct Case {
+        const char* name;
+        SecurityType security;
+        TransType opening;
+        double bought;
+        const char* boughtAt;
+        TransType closing;
+        double sold;
+        const char* soldAt;
+        double proceeds;
+        double cost;
+        double gain;
+    };
+    const Case cases[] = {
+        {"option sale", SecurityType::Option, TransType::Purchase, 400, "2", TransType::Sale, 100, "3", 300, 200, 100},
+        {"short lot delivered out", SecurityType::CommonStock, TransType::ShortSale, 10, "0.80",
+         TransType::DeliverOutShort, 10, "0.75", -7.5, -8, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint32 product = addProduct(QString::fromLatin1(c.name), c.security);
+        const qint32 lot = trade(product, c.opening, QDate(2023, 9, 1), c.bought, c.boughtAt);
+        const qint32 close = trade(product, c.closing, QDate(2024, 2, 1), c.sold, c.soldAt, lot);
+        ASSERT_NO_FATAL_FAILURE(setUpEngine());
+        engine->nFirstClosedRec(false);
+        ASSERT_TRUE(selected().contains(close));
+        const Transaction& closed = lotOf(close);
+        EXPECT_EQ(closed.fBasisCost.toString(), Currency::fromDouble(c.proceeds).toString());
+        EXPECT_EQ(closed.fPurchCost.toString(), Currency::fromDouble(c.cost).toString());
+        EXPECT_EQ(closed.fGain.toString(), Currency::fromDouble(c.gain).toString());
+        EXPECT_EQ(closed.fLoss.toString(), Currency().toString());
+    }
 }
 
 TEST_P(RealisedResultsTest, AmortizedClosesGetDurationAndCostToPar)
