@@ -512,6 +512,20 @@ TEST_P(ReportParentTest, MenusAndToolbarFollowTheGroup)
     }
 }
 
+// A perspective named "Smith & Jones" read "Smith  Jones", its "&" taken for an access key.
+TEST_P(ReportParentTest, PerspectivesListReportNamesAsTheyStand)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 open3 = report(ReportGroupKind::Portfolio, 3);
+    definitions.back()->setName(QStringLiteral("Smith & Jones"));
+    open(ReportGroupKind::Portfolio, {open3}, {accountPat});
+    const QList<QAction*> items = reportMenus.mnRptGroup1->actions();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->iconText(), QStringLiteral("Smith & Jones")) << "as the menu draws it";
+    EXPECT_EQ(items[0]->data().toString(), QString::number(open3));
+}
+
 TEST_P(ReportParentTest, FormatOpensTheDesignerAndReloadsOnlyASavedReport)
 {
     if (IsSkipped() || HasFatalFailure())

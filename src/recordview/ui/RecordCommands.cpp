@@ -6,6 +6,7 @@
 #include "recordview/ui/frmWalk.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
+#include "foundation/ui/MenuText.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "shell/DocumentLink.h"
 #include "shell/ui/RecordViewParts.h"
@@ -463,7 +464,7 @@ void RecordCommands::fillHistoryMenu(QMenu* menu, const QList<qsizetype>& entrie
     menu->clear();
     for (qsizetype i : entries) {
         // A name is shown as it stands: the "&" of "AT&T" is no access key.
-        QAction* item = menu->addAction(QString(m_history.entry(i).name).replace(u'&', QLatin1String("&&")));
+        QAction* item = menu->addAction(MenuText(m_history.entry(i).name));
         item->setData(key + QString::number(i));
         item->setProperty("tag", QString::number(i));
     }

@@ -24,6 +24,7 @@
 #include "shell/HelpTopics.h"
 #include "shell/ui/HelpWindow.h"
 #include "shell/ui/frmAbout.h"
+#include "foundation/ui/MenuText.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "shell/ui/WindowDispatcher.h"
 #include "shell/ui/frmChild.h"
@@ -268,7 +269,7 @@ void frmMain::buildWindowMenu()
         int n = 0;
         for (QMdiSubWindow* window : m_mdi->subWindowList()) {
             // A title's own ampersands ("Smith & Jones") read as such, not as a mnemonic.
-            const QString title = QString(window->windowTitle()).replace(u'&', QLatin1String("&&"));
+            const QString title = MenuText(window->windowTitle());
             // A digit chooses one of the first nine; "&10" would give the
             // first window's "1" to a second item, and the key would only
             // move between them.
