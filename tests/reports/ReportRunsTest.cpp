@@ -124,6 +124,20 @@ TEST_P(ReportRunsTest, ReportWindowMenuGrowsAndLaterHides)
     EXPECT_EQ(visibleItems(menus), (QStringList{QStringLiteral("A=%1").arg(a), QStringLiteral("B=%1").arg(b)}));
 }
 
+// "Smith & Jones" was listed as "Smith  Jones", its "&" taken for an access key.
+TEST_P(ReportRunsTest, AReportsNameIsListedAsItStands)
+{
+    const qint32 id = addReport(QStringLiteral("Smith & Jones"), ReportGroupKind::Contact, 0);
+    for (const bool inReportWindow : {false, true}) {
+        shell::ReportMenus menus = shell::ReportMenus::make(&m_host);
+        m_runs->FillReportsMenu(menus, ReportGroupKind::Contact, 0, inReportWindow);
+        QAction* item = menus.mnShowReports[0];
+        ASSERT_TRUE(item->isVisible()) << inReportWindow;
+        EXPECT_EQ(item->iconText(), QStringLiteral("Smith & Jones")) << inReportWindow << ": as the menu draws it";
+        EXPECT_EQ(item->data().toString(), QString::number(id)) << inReportWindow;
+    }
+}
+
 TEST_P(ReportRunsTest, EmptyGroupAndNoReportWindow)
 {
     shell::ReportMenus menus = shell::ReportMenus::make(&m_host);

@@ -512,6 +512,35 @@ TEST_P(ReportParentTest, MenusAndToolbarFollowTheGroup)
     }
 }
 
+// A perspective named "Smith & Jones" read "Smith  Jones", its "&" taken for an access key.
+TEST_P(ReportParentTest, PerspectivesListReportNamesAsTheyStand)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 open3 = report(ReportGroupKind::Portfolio, 3);
+    definitions.back()->setName(QStringLiteral("Smith & Jones"));
+    open(ReportGroupKind::Portfolio, {open3}, {accountPat});
+    const QList<QAction*> items = reportMenus.mnRptGroup1->actions();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->iconText(), QStringLiteral("Smith & Jones")) << "as the menu draws it";
+    EXPECT_EQ(items[0]->data().toString(), QString::number(open3));
+}
+
+// Renamed at another workstation after this one listed it, the report was
+// run under its new name while the tab and the window's title kept the old.
+TEST_P(ReportParentTest, AReportRenamedElsewhereIsTitledAsRead)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 open3 = report(ReportGroupKind::Portfolio, 3);
+    ASSERT_EQ(definitions.back()->Name(), QStringLiteral("Run 1"));
+    second().Execute("UPDATE reports SET Name = ? WHERE id = ?", {QStringLiteral("Renamed"), open3});
+    ReportParent& w = open(ReportGroupKind::Portfolio, {open3}, {accountPat});
+    ASSERT_TRUE(w.reportAt(0)->showsReport());
+    EXPECT_EQ(w.tabCaption(0), QStringLiteral("Renamed"));
+    EXPECT_EQ(w.caption(), QStringLiteral("Reports - Renamed"));
+}
+
 TEST_P(ReportParentTest, FormatOpensTheDesignerAndReloadsOnlyASavedReport)
 {
     if (IsSkipped() || HasFatalFailure())

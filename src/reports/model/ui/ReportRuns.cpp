@@ -3,6 +3,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "foundation/Options.h"
+#include "foundation/PlainTip.h"
 #include "reports/model/ReportDef.h"
 #include "reports/model/ReportError.h"
 #include "reports/model/ReportGroups.h"
@@ -160,7 +161,7 @@ void ReportRuns::FillReportsMenu(shell::ReportMenus& menu, ReportGroupKind group
     lastSlot = std::min(lastSlot, CountMenuItems(menu) - 1);
     const int top = std::min(n - 1, lastSlot);
     for (int i = 0; i <= top; ++i)
-        shell::SetMenuItem(menu.mnShowReports, i, names[i], QString::number(ids[i]));
+        shell::SetMenuItem(menu.mnShowReports, i, plainMenuText(names[i]), QString::number(ids[i]));
     for (int i = lastSlot; i >= n && i >= 0; --i)
         shell::SetMenuItem(menu.mnShowReports, i, QString(), QString());
 }

@@ -293,6 +293,9 @@ bool ReportParent::AddReport(qint32 id, bool bGraph)
         dropContent(last);
         return false;
     }
+    // The run reads the report's header again: renamed at another
+    // workstation since it was listed, the tab takes the name it ran under.
+    m_tabs->setTabText(last, reportName(id));
     Content& added = m_contents[size_t(last)];
     added.started = true;
     added.builtOn = WhatIfState(report->run().engine());

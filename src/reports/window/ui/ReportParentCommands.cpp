@@ -1,5 +1,6 @@
 // The report window's menus, toolbar and commands.
 #include "foundation/Options.h"
+#include "foundation/PlainTip.h"
 #include "reports/model/ReportDef.h"
 #include "reports/model/ReportKindRules.h"
 #include "reports/render/ReportRun.h"
@@ -268,7 +269,7 @@ void ReportParent::loadPortfolioMenus(const QStringList& names, const QList<qint
         head->menuAction()->setVisible(true);
         head->clear();
         for (const PerspectiveEntry& entry : sorted[size_t(i)]) {
-            QAction* item = head->addAction(entry.name);
+            QAction* item = head->addAction(plainMenuText(entry.name));
             item->setData(QString::number(entry.id));
         }
     }
