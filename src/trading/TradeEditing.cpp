@@ -115,27 +115,14 @@ PostingResult changeCash(DBase& db, const PostingAccount& account, const Transac
     return detail::postCashFundTrade(db, *fundRows, trade, account.cashFund, today);
 }
 
-/// The accrued-interest row posting wrote beside `trade` (as stored): an
-/// "Interest Income" at 1.0 of its account, product and date, written after
-/// it, that copies the moment the trade was entered. Rows are entered to the
-/// second: where another row of the account and product (a second trade,
-/// a piece of a close, a second interest row) shares that moment, which
-/// row is whose cannot be told, and none is taken.
-std::optional<Transaction> accruedInterestRowOf(DBase& db, const Transaction& trade)
+/// The accrued-interest row of `trade` among `sharing`, the other rows of
+/// its account, product and date entered at the same moment (cash-fund rows
+/// left out): an "Interest Income" at 1.0 written after it. Rows are entered
+/// to the second: where another row shares that moment (a second trade, a
+/// piece of a close, a second interest row), which row is whose cannot be
+/// told, and none is taken.
+std::optional<Transaction> interestAmong(const Transaction& trade, const std::vector<Transaction>& sharing)
 {
-    if (!isLotType(trade.nTypeOfTrans) && !isCloseType(trade.nTypeOfTrans))
-        return std::nullopt;
-    if (!trade.DateEntered.isValid() || !trade.TransDate.isValid())
-        return std::nullopt;
-    // The trade's date narrows the read to its day's rows in the index of
-    // account, product and date (an account's history of one product runs to
-    // thousands); two rows are enough to know, since rows written together in
-    // bulk (an import) may share one moment by the thousand.
-    const std::vector<Transaction> sharing = readTransRows(
-        db,
-        QStringLiteral("SELECT * FROM trans WHERE acc_id = ? AND prod_id = ? AND transdate = ? AND dateentered = ?"
-                       " AND id <> ? AND (cashofid IS NULL OR cashofid = 0) LIMIT 2"),
-        {trade.lAcctID, trade.lProdID, trade.TransDate, trade.DateEntered, trade.lPurchaseID});
     const Price atOne = Price::fromCurrency(Currency::fromUnits(1));
     std::optional<Transaction> interest;
     for (const Transaction& row : sharing) {
@@ -146,6 +133,59 @@ std::optional<Transaction> accruedInterestRowOf(DBase& db, const Transaction& tr
         interest = row;
     }
     return interest;
+}
+
+bool mayHaveInterest(const Transaction& trade)
+{
+    return (isLotType(trade.nTypeOfTrans) || isCloseType(trade.nTypeOfTrans)) && trade.DateEntered.isValid()
+           && trade.TransDate.isValid();
+}
+
+/// The accrued-interest row posting wrote beside `trade` (as stored), that
+/// copies the moment the trade was entered.
+std::optional<Transaction> accruedInterestRowOf(DBase& db, const Transaction& trade)
+{
+    if (!mayHaveInterest(trade))
+        return std::nullopt;
+    // The trade's date narrows the read to its day's rows in the index of
+    // account, product and date (an account's history of one product runs to
+    // thousands); two rows are enough to know, since rows written together in
+    // bulk (an import) may share one moment by the thousand.
+    return interestAmong(trade, readTransRows(db,
+                                              QStringLiteral("SELECT * FROM trans WHERE acc_id = ? AND prod_id = ? AND transdate = ?"
+                                                             " AND dateentered = ? AND id <> ? AND (cashofid IS NULL OR cashofid = 0)"
+                                                             " LIMIT 2"),
+                                              {trade.lAcctID, trade.lProdID, trade.TransDate, trade.DateEntered,
+                                               trade.lPurchaseID}));
+}
+
+/// The accrued-interest rows of the closes of lot `lotId` (all of its
+/// account and product), read at once.
+std::vector<Transaction> accruedInterestRowsOfCloses(DBase& db, qint32 lotId, const std::vector<Transaction>& closes)
+{
+    if (closes.empty())
+        return {};
+    const std::vector<Transaction> candidates = readTransRows(
+        db,
+        QStringLiteral("SELECT * FROM trans WHERE acc_id = ? AND prod_id = ?"
+                       " AND transdate IN (SELECT transdate FROM trans WHERE buyid = ? AND %1)"
+                       " AND dateentered IN (SELECT dateentered FROM trans WHERE buyid = ? AND %1)"
+                       " AND (cashofid IS NULL OR cashofid = 0)")
+            .arg(QLatin1String(CloseCondition)),
+        {closes.front().lAcctID, closes.front().lProdID, lotId, lotId});
+    std::vector<Transaction> interests;
+    for (const Transaction& close : closes) {
+        if (!mayHaveInterest(close))
+            continue;
+        std::vector<Transaction> sharing;
+        for (const Transaction& row : candidates)
+            if (row.lPurchaseID != close.lPurchaseID && row.TransDate == close.TransDate
+                && row.DateEntered == close.DateEntered)
+                sharing.push_back(row);
+        if (const std::optional<Transaction> interest = interestAmong(close, sharing))
+            interests.push_back(*interest);
+    }
+    return interests;
 }
 
 /// Deletes a trade's accrued-interest row with its cash taken back from `account`.
@@ -180,12 +220,16 @@ PostingResult changeCashOfAll(DBase& db, const PostingAccount& account, const st
     return PostingResult::Done;
 }
 
-/// Deletes a lot's closes with their cash taken back from `account`.
+/// Deletes a lot's closes with their cash taken back from `account`, and
+/// the accrued interest of each with it, as a close deleted by itself takes its own.
 void deleteCloses(DBase& db, const PostingAccount& account, qint32 lotId, const std::vector<Transaction>& closes,
                   const QDate& today, const CashDebtIds& ids, Outcome& outcome)
 {
+    const std::vector<Transaction> interests = accruedInterestRowsOfCloses(db, lotId, closes);
     changeCashOfAll(db, account, closes, /*reverse*/ true, today, ids, outcome);
     db.Execute(QStringLiteral("DELETE FROM trans WHERE buyid = ? AND %1").arg(QLatin1String(CloseCondition)), {lotId});
+    for (const Transaction& interest : interests)
+        deleteInterestRow(db, account, interest, today, ids);
 }
 
 void tellFundShort(DBase& db, const Transaction& trade, qint32 tradeId)

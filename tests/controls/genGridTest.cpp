@@ -878,3 +878,42 @@ TEST_P(genGridTest, FillerRowsFollowTheGridsHeight)
 }
 
 } // namespace
+
+// A sort brings rows into view that the load did not measure (the view
+// measures those it shows and a thousand near them): the widest of them
+// shows whole too.
+TEST_P(genGridWidthTest, AHeaderSortShowsTheValuesItBringsIntoViewWhole)
+{
+    grid->resize(900, 300);
+    grid->show();
+    grid->InitGrid({.stamps = ChangeKind::Products, .table = "price", .ownerColumn = "prod_id", .sortColumn = 1});
+    grid->AddCol({.column = "id", .width = 0, .type = GridColumnType::Number, .sort = GridSortKind::Number});
+    grid->AddCol({.header = "Date", .column = "price_date", .width = 300, .type = GridColumnType::Date,
+                  .sort = GridSortKind::Date});
+    grid->AddCol({.header = "Price", .column = "price", .width = 300, .type = GridColumnType::Currency,
+                  .alignment = GridAlignment::Right, .sort = GridSortKind::PaddedNumber, .decimals = 2});
+    {
+        DBase::Transaction tx(db());
+        const QDate first(2020, 1, 1);
+        for (int day = 0; day < 1200; ++day)
+            addPrice(first.addDays(day), 2.0);
+        tx.commit();
+    }
+    addPrice(QDate(2026, 12, 31), 985000000.0);
+    grid->SetOwnerid(7);
+    ASSERT_EQ(grid->model()->dataRowCount(), 1201);
+    QString wide;
+    for (int row = 0; row < 1201; ++row)
+        if (cell(row, 2).size() > wide.size())
+            wide = cell(row, 2);
+    ASSERT_NE(cell(0, 2), wide) << "the wide amount is far from the first rows";
+    for (int click = 0; click < 2 && cell(0, 2) != wide; ++click) {
+        QHeaderView* header = grid->view()->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(2) + 5, 5);
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, at);
+    }
+    ASSERT_EQ(cell(0, 2), wide);
+    EXPECT_GT(grid->view()->columnWidth(2), textWidth(wide))
+        << "width " << grid->view()->columnWidth(2) << " cuts " << wide.toStdString();
+}

@@ -359,3 +359,100 @@ TEST_P(TradeEditingTest, NoEditLeavesASaleDatedBeforeItsLot)
         EXPECT_EQ(office->cash(acct), money("-400")) << c.name << ": " << office->cash(acct).toString().toStdString();
     }
 }
+
+// Short sales and written options are lots too: their covers, assignments
+// and expirations are taken back and replayed as a sale is.
+TEST_P(TradeEditingTest, ShortSalesAndWrittenOptionsWithTheirCloses)
+{
+    ScriptedMessages messages;
+    messages.answer(vbYes);
+    struct Case {
+        const char* name;
+        TransType open, close;
+        const char* closePrice;
+        const char* change; ///< "delete close", "delete lot", "lot quantity", "close quantity"
+        double quantity;
+        PostingResult result;
+        double lotKeeps; ///< -1: deleted
+        const char* cash;
+    };
+    const Case cases[] = {
+        {"a cover deleted", TransType::ShortSale, TransType::ShortCover, "8", "delete close", 0, PostingResult::Done, 100, "1000"},
+        {"a covered short deleted", TransType::ShortSale, TransType::ShortCover, "8", "delete lot", 0, PostingResult::Done, -1, "0"},
+        {"a short below its cover", TransType::ShortSale, TransType::ShortCover, "8", "lot quantity", 30,
+         PostingResult::EditLeavesClosesShort, 60, "680"},
+        {"a short above its cover", TransType::ShortSale, TransType::ShortCover, "8", "lot quantity", 120, PostingResult::Done, 80, "880"},
+        {"a cover of 50", TransType::ShortSale, TransType::ShortCover, "8", "close quantity", 50, PostingResult::Done, 50, "600"},
+        {"a cover past its short", TransType::ShortSale, TransType::ShortCover, "8", "close quantity", 120, PostingResult::LotTooSmall,
+         60, "680"},
+        {"an expiration deleted", TransType::OptionWrite, TransType::OptionExpire, "0", "delete close", 0, PostingResult::Done, 100, "1000"},
+        {"an expiration of all", TransType::OptionWrite, TransType::OptionExpire, "0", "close quantity", 100, PostingResult::Done, 0, "1000"},
+        {"an assignment of 50", TransType::OptionWrite, TransType::OptionAssignment, "0", "close quantity", 50, PostingResult::Done, 50,
+         "1000"},
+        {"an option cover of 50", TransType::OptionWrite, TransType::OptionCover, "1", "close quantity", 50, PostingResult::Done, 50, "950"},
+    };
+    for (const Case& c : cases) {
+        const qint32 acct = office->account({});
+        const qint32 lot = posted(acct, c.open, 100, "10", day(1, 5));
+        const qint32 close = posted(acct, c.close, 40, c.closePrice, day(2, 1));
+        const QString change = QString::fromLatin1(c.change);
+        const auto quantity = [&](RecSet& rs) { rs.setCols("bsquant", c.quantity); };
+        if (change == u"delete close")
+            EXPECT_TRUE(remove(close)) << c.name;
+        else if (change == u"delete lot")
+            EXPECT_TRUE(remove(lot)) << c.name;
+        else
+            EXPECT_EQ(edit(change == u"lot quantity" ? lot : close, quantity), c.result) << c.name;
+        if (c.lotKeeps < 0) {
+            EXPECT_EQ(office->rows(acct, office->stock), 0) << c.name;
+        } else {
+            EXPECT_DOUBLE_EQ(onHand(lot), c.lotKeeps) << c.name;
+        }
+        EXPECT_EQ(office->cash(acct), money(c.cash)) << c.name << ": " << office->cash(acct).toString().toStdString();
+    }
+    EXPECT_EQ(messages.titles(), QStringList{"Transaction Deleting"}) << "asked once, for the covered short";
+    EXPECT_EQ(RecalcQuantityOnHand(db(), office->stock, 0, PostingToday.endOfDay()).rewritten, 0);
+}
+
+// A bond sale's accrued interest is its own row: when the sale goes with the
+// purchase it closed, its interest goes too, as it does when the sale alone
+// is deleted. It stayed, income of a sale no longer there, with its cash.
+TEST_P(TradeEditingTest, ASaleDeletedWithItsLotTakesItsAccruedInterest)
+{
+    ScriptedMessages messages;
+    messages.answer(vbYes);
+    struct Case {
+        const char* name;
+        bool deleteLot; ///< or turn it into a dividend
+        const char* cash;
+        int rowsLeft;
+    };
+    const Case cases[] = {
+        {"the purchase deleted", true, "0", 0},
+        {"the purchase turned into a dividend", false, "1000", 1},
+    };
+    for (const Case& c : cases) {
+        const qint32 acct = office->account({});
+        const qint32 bond = office->product("BOND");
+        const qint32 lot = posted(acct, TransType::Purchase, 1000, "1", day(1, 5), bond);
+        Transaction sale = PostingOffice::trade(acct, bond, TransType::Sale, 400, "1", day(2, 1));
+        sale.DateEntered = day(2, 1).addSecs(3600);
+        auto posting = db().OpenRecordset("SELECT * FROM trans WHERE id = 0");
+        ASSERT_TRUE(nXferContainerToTransRecSet(*posting, sale, /*addNew*/ true));
+        ASSERT_EQ(PostTheTradeWithInterest(db(), *posting, money("12.50"), PostingToday, office->ids), PostingResult::Done);
+        ASSERT_EQ(office->cash(acct), money("-587.50")) << c.name;
+        if (c.deleteLot)
+            EXPECT_TRUE(remove(lot)) << c.name;
+        else
+            EXPECT_EQ(edit(lot, [](RecSet& rs) { rs.setCols("typeoftrans", int(TransType::DividendIncome)); }),
+                      PostingResult::Done)
+                << c.name;
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE acc_id = ? AND typeoftrans = ?",
+                              {acct, int(TransType::InterestIncome)})
+                      .toInt(),
+                  0)
+            << c.name;
+        EXPECT_EQ(office->rows(acct, bond), c.rowsLeft) << c.name;
+        EXPECT_EQ(office->cash(acct), money(c.cash)) << c.name << ": " << office->cash(acct).toString().toStdString();
+    }
+}

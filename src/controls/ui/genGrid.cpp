@@ -498,6 +498,10 @@ void genGrid::headerReleased()
         m_sortAsc = !m_sortAsc;
         m_model->sortRows(m_sortColumn, m_sortAsc);
         m_headerSorted = true;
+        // The view measures the rows it shows and those near them: sorted,
+        // other rows are there, and a wider value among them is shown whole.
+        measureColumns();
+        fitColumns();
     }
     AddCaptions();
     m_view->setUpdatesEnabled(true);
