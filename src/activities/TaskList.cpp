@@ -105,7 +105,7 @@ TaskProgress CountTaskProgress(const QList<ReminderRec>& items)
         } else if (rec.status != 0) {
             ++p.partial;
             // Hundredths of a minute, rounded to the nearest minute with halves to even.
-            const qint64 hundredths = qint64(p.partialMinutes) * 100 + qint64(rec.status) * rec.duration;
+            const qint64 hundredths = p.partialMinutes * 100 + qint64(rec.status) * rec.duration;
             qint64 whole = hundredths / 100;
             qint64 rest = hundredths % 100;
             if (rest < 0) {
@@ -114,7 +114,7 @@ TaskProgress CountTaskProgress(const QList<ReminderRec>& items)
             }
             if (rest > 50 || (rest == 50 && whole % 2 != 0))
                 ++whole;
-            p.partialMinutes = qint32(whole);
+            p.partialMinutes = whole;
         }
         p.totalMinutes += rec.duration;
     }

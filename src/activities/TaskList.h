@@ -43,19 +43,20 @@ struct TaskListSettings {
     ActivityFilter filter() const;
 };
 
-/// The progress of the loaded activities that are not phases. Counts and
-/// minutes are 32-bit.
+/// The progress of the loaded activities that are not phases. Counts are
+/// 32-bit; minutes are summed in 64 bits, as one to-do alone may take up to
+/// the largest 32-bit number of minutes.
 struct TaskProgress {
     int numItems = 0;
     int completed = 0;            ///< status 100
     int partial = 0;              ///< any other non-zero status
-    qint32 totalMinutes = 0;
-    qint32 completedMinutes = 0;
-    qint32 partialMinutes = 0;    ///< the part already done of the partially complete ones
+    qint64 totalMinutes = 0;
+    qint64 completedMinutes = 0;
+    qint64 partialMinutes = 0;    ///< the part already done of the partially complete ones
 
     int incomplete() const { return numItems - completed - partial; }
     /// The time not yet done, the undone part of partially complete items included.
-    qint32 incompleteMinutes() const { return totalMinutes - completedMinutes - partialMinutes; }
+    qint64 incompleteMinutes() const { return totalMinutes - completedMinutes - partialMinutes; }
 };
 
 /// Counts `items` (series rows and phases left out). The done part of a

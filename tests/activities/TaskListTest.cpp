@@ -124,7 +124,7 @@ TEST_F(TaskListTest, PartialMinutesRoundHalvesToEven)
     struct Case {
         const char* name;
         QList<ReminderRec> items;
-        qint32 expected;
+        qint64 expected;
     };
     const Case cases[] = {
         {"half of 90", {rec(1, Today, {}, 50, 90)}, 45},
@@ -133,7 +133,7 @@ TEST_F(TaskListTest, PartialMinutesRoundHalvesToEven)
         {"running sum", {rec(1, Today, {}, 25, 30), rec(2, Today, {}, 25, 30)}, 16},
     };
     for (const Case& c : cases) {
-        const qint32 got = CountTaskProgress(c.items).partialMinutes;
+        const qint64 got = CountTaskProgress(c.items).partialMinutes;
         EXPECT_EQ(got, c.expected) << c.name << ": got " << got;
     }
 }
@@ -161,6 +161,20 @@ TEST_F(TaskListTest, CountsGoPastSixteenBits)
     EXPECT_EQ(p.numItems, 40000);
     EXPECT_EQ(p.completed, 40000);
     EXPECT_EQ(p.completedMinutes, 40000000);
+}
+
+TEST_F(TaskListTest, MinutesGoPastThirtyTwoBits)
+{
+    // The editor takes up to 2147483647 minutes for one to-do; three long
+    // ones sum past what 32 bits hold.
+    constexpr int Long = 2000000000;
+    const TaskProgress p =
+        CountTaskProgress({rec(1, Today, {}, 100, Long), rec(2, Today, {}, 50, Long), rec(3, Today, {}, 0, Long)});
+    EXPECT_EQ(p.totalMinutes, 6000000000LL);
+    EXPECT_EQ(p.completedMinutes, 2000000000LL);
+    EXPECT_EQ(p.partialMinutes, 1000000000LL);
+    EXPECT_EQ(p.incompleteMinutes(), 3000000000LL);
+    EXPECT_EQ(MinutestoHours(p.totalMinutes), "100000000 Hr(s)  0 Min(s)");
 }
 
 TEST_F(TaskListTest, MinutesAsHours)

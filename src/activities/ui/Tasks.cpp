@@ -663,7 +663,7 @@ void Tasks::tbProgress()
     form.showProgress();
     const TaskProgress& p = progress();
     const int counts[] = {p.numItems, p.partial, p.completed, p.incomplete()};
-    const qint32 minutes[] = {p.totalMinutes, p.partialMinutes, p.completedMinutes, p.incompleteMinutes()};
+    const qint64 minutes[] = {p.totalMinutes, p.partialMinutes, p.completedMinutes, p.incompleteMinutes()};
     for (size_t i = 0; i < 4; ++i) {
         form.lblCommitments[i]->setText(QString::number(counts[i]));
         form.lblTime[i]->setText(MinutestoHours(minutes[i]));
