@@ -298,6 +298,48 @@ TEST_P(UDFMasterTest, AFieldRemovedElsewhereSinceItWasReadIsNeitherRemovedNorEdi
     leftAsStored("edited");
 }
 
+// The class decides whose right may change or remove a definition, and the
+// administration may change it while the fields are shown: an edit or a
+// removal checked against the class as it was read is refused, and the
+// field is read again in its new class.
+TEST_P(UDFMasterTest, AFieldGivenAnotherClassSinceItWasReadIsNeitherRemovedNorEdited)
+{
+    fourFields();
+    db().Execute("INSERT INTO projudf (id, udf2) VALUES (1, 'high')");
+    RecordingGrid g;
+    const auto readThenReclassed = [&] {
+        db().Execute("UPDATE udfs SET Class = 1 WHERE Parent = 'projudf' AND Col = 'udf2'");
+        m_master->FillUDFList("projudf", AnnId, true, &g);
+        db().Execute("UPDATE udfs SET Class = 0 WHERE Parent = 'projudf' AND Col = 'udf2'");
+    };
+    const auto leftAsStored = [&](const char* step) {
+        EXPECT_EQ(db().scalar("SELECT Descrpn FROM udfs WHERE Parent = 'projudf' AND Col = 'udf2'").toString(), "f2")
+            << step;
+        EXPECT_EQ(db().scalar("SELECT Class FROM udfs WHERE Parent = 'projudf' AND Col = 'udf2'").toInt(), 0) << step;
+        EXPECT_EQ(value("projudf", 1, "udf2"), "high") << step;
+        m_master->FillMyUDF("projudf", "udf2", AnnId);
+        EXPECT_EQ(m_master->UdfBuffer().Class, 0) << step << ": the field read again in its new class";
+    };
+
+    readThenReclassed();
+    test::ScriptedMessages messages;
+    EXPECT_FALSE(m_master->DeleteUDF("projudf", "udf2", &g, 1, 0));
+    EXPECT_EQ(messages.texts(),
+              QStringList{"The user field \"f2\" has been changed or deleted by another user.  Nothing was changed."});
+    leftAsStored("removed");
+
+    readThenReclassed();
+    m_master->FillMyUDF("projudf", "udf2", AnnId);
+    m_master->UdfBuffer().Descrpn = "f2 renamed";
+    try {
+        m_master->EditUDF("projudf", "udf2", &g, false);
+        ADD_FAILURE() << "saved under the class it no longer has";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.text(), "The user field \"f2\" has been changed or deleted by another user.  Nothing was saved.");
+    }
+    leftAsStored("edited");
+}
+
 // A personal field's removal clears only the cells of records its owner
 // owns: another user's personal field on the same column keeps its values.
 TEST_P(UDFMasterTest, RemovingAPersonalFieldLeavesOtherUsersValues)
