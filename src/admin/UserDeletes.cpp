@@ -1,7 +1,9 @@
 #include "admin/UserDeletes.h"
 
 #include "admin/AdminSession.h"
+#include "admin/UserFieldClasses.h"
 #include "foundation/BusyRetry.h"
+#include "foundation/DbError.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
 #include "foundation/Kinds.h"
@@ -184,6 +186,41 @@ void stampSchedules(DBase& db, const QList<int>& owners)
         stamps.SetScheduleChanged(owner);
 }
 
+/// Empties the cells his personal fields hold on the records given away.
+/// The records show their owner's personal fields: left, the receiver's own
+/// field on the column (or the next one he makes there) would show them.
+void clearPersonalValues(DBase& db, int id)
+{
+    struct Owned {
+        const char* table;
+        QString records;
+    };
+    const Owned owned[] = {{"clntudf", Contacts}, {"clntudf2", Contacts}, {"projudf", Files},
+                           {"acctudf", Files},    {"listudf", Lists}};
+    QList<std::pair<QString, QString>> fields;
+    db.readRows(QStringLiteral("SELECT Parent, Col FROM udfs WHERE userid = ? AND Class = 2"), {id}, [&](QSqlQuery& q) {
+        while (q.next())
+            fields.append({q.value(0).toString(), q.value(1).toString()});
+    });
+    for (const auto& [parent, col] : fields) {
+        for (const Owned& o : owned) {
+            if (parent.compare(QLatin1String(o.table), Qt::CaseInsensitive) != 0)
+                continue;
+            std::pair<QString, QString> slot;
+            try {
+                slot = checkedUserFieldSlot(db, parent, col);
+            } catch (const DbError&) {
+                // A definition naming no column of the table holds no values.
+                continue;
+            }
+            const BoundSql clear = bind(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE id IN (%3)")
+                                            .arg(slot.first, SqlDialect::identifier(slot.second), o.records),
+                                        id, 0);
+            db.Execute(clear.sql, clear.params);
+        }
+    }
+}
+
 std::optional<int> rowKind(DBase& db, int id)
 {
     const QVariant kind = db.scalar(QStringLiteral("SELECT type FROM users WHERE id = ?"), {id});
@@ -262,6 +299,10 @@ DeleteOutcome DeleteEmployee(DBase& db, int id, int administratorId, EmployeeDat
                      id, to);
             owners = ids(db, activities.sql, activities.params);
         }
+        // Before the steps: they give his contacts and lists away, and his
+        // definitions go with the first of them.
+        if (data == EmployeeData::GiveAway)
+            clearPersonalValues(db, id);
         for (int done = 0; done < steps.size(); ++done) {
             if (progress)
                 progress(done, int(steps.size()));

@@ -15,9 +15,9 @@ namespace {
 
 constexpr int PersonalClass = 2;
 
-/// The value table and column as the schema spells them, or a DbError: the
-/// names go into SQL text, so only those of the five value tables pass.
-std::pair<QString, QString> checkedSlot(DBase& db, const QString& table, const QString& col)
+} // namespace
+
+std::pair<QString, QString> checkedUserFieldSlot(DBase& db, const QString& table, const QString& col)
 {
     bool offered = false;
     for (const UserFieldTable& t : userFieldTables())
@@ -28,8 +28,6 @@ std::pair<QString, QString> checkedSlot(DBase& db, const QString& table, const Q
         throw DbError(DbError::Kind::MissingObject, QStringLiteral("%1 is not a user field of %2.").arg(col, table));
     return {def->name, column->name};
 }
-
-} // namespace
 
 QList<UserFieldTable> userFieldTables()
 {
@@ -74,7 +72,7 @@ std::optional<int> storedUserFieldClass(DBase& db, const QString& table, const Q
 bool writeUserFieldClass(DBase& db, const QString& table, const QString& col, int udfClass, bool clearPersonal,
                          int administratorId, std::optional<int> asRead)
 {
-    const auto [valueTable, column] = checkedSlot(db, table, col);
+    const auto [valueTable, column] = checkedUserFieldSlot(db, table, col);
     bool written = false;
     runRetryingBusy(db, [&, valueTable = valueTable, column = column] {
         written = false;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 
 namespace tavrell {
 class DBase;
@@ -30,6 +31,10 @@ struct UserFieldSlot {
 
 /// "A", "B" or "C" as the list shows a class; anything but 0 and 2 shows as "B".
 QString udfClassLetter(int udfClass);
+
+/// The value table and column of one of the five tables as the schema
+/// spells them, or a DbError: the names go into SQL text, so only those pass.
+std::pair<QString, QString> checkedUserFieldSlot(DBase& db, const QString& table, const QString& col);
 
 /// The slots of `table` (one of `userFieldTables`) in the order they were
 /// made. Throws DbError.

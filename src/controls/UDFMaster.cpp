@@ -243,13 +243,16 @@ const UdfDefinition* UDFMaster::FillUDF(const QString& sTable, int lUserLookup, 
     return l && row >= 1 && row <= l->Count() ? &l->Fields[row - 1] : nullptr;
 }
 
-bool UDFMaster::isStoredAsKept(const QString& sTable, const UdfDefinition& kept) const
+bool UDFMaster::isStoredAsKept(const QString& sTable, const UdfDefinition& kept, bool withClass) const
 {
-    return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM udfs WHERE Parent = ? AND Col = ? AND userid = ? "
-                                      "AND Type = ? AND Descrpn = ?"),
-                       {sTable, kept.Col, kept.UserId, kept.Type, kept.Descrpn})
-               .toInt()
-           > 0;
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM udfs WHERE Parent = ? AND Col = ? AND userid = ? "
+                                 "AND Type = ? AND Descrpn = ?");
+    QVariantList params{sTable, kept.Col, kept.UserId, kept.Type, kept.Descrpn};
+    if (withClass) {
+        sql += QStringLiteral(" AND Class = ?");
+        params << kept.Class;
+    }
+    return m_db.scalar(sql, params).toInt() > 0;
 }
 
 void UDFMaster::GetOrder(int nIndex, const QString& sParent)
@@ -342,7 +345,9 @@ void UDFMaster::EditUDF(const QString& sTable, const QString& sRow, UdfFieldGrid
     // another one now: this edit would overwrite that field's definition.
     if (!NewOne) {
         const int i = FindRowPos(pos, sRow);
-        if (i > 0 && !isStoredAsKept(sTable, l.Fields[i - 1])) {
+        // A class changed meanwhile is a change too: the right checked
+        // before this edit was that of the class as it was read.
+        if (i > 0 && !isStoredAsKept(sTable, l.Fields[i - 1], true)) {
             const QString name = l.Fields[i - 1].Descrpn;
             FillUDFList(sTable, user, true, g);
             throw DbError(DbError::Kind::NoCurrentRow,
@@ -445,8 +450,9 @@ bool UDFMaster::DeleteUDF(const QString& sTable, const QString& col, UdfFieldGri
     const int pos = FindUDFPos(sTable, user);
     const int d = FindRowPos(pos, col);
     // Removed at another workstation since it was read, its column perhaps
-    // another field's now: that field and every value of it would go.
-    if (d > 0 && !isStoredAsKept(sTable, m_lists[pos - 1].Fields[d - 1])) {
+    // another field's now: that field and every value of it would go. Given
+    // another class meanwhile, it is no more the class whose right was checked.
+    if (d > 0 && !isStoredAsKept(sTable, m_lists[pos - 1].Fields[d - 1], true)) {
         const QString name = m_lists[pos - 1].Fields[d - 1].Descrpn;
         FillUDFList(sTable, user, true, g);
         AppMsgBox(QStringLiteral("The user field \"%1\" has been changed or deleted by another user.  Nothing was "

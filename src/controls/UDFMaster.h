@@ -107,8 +107,10 @@ public:
     const UdfDefinition* FillUDF(const QString& sTable, int lUserLookup, int row) const;
     /// Whether the field as this session keeps it is still stored so: the
     /// definitions are read at logon, and another workstation may since have
-    /// removed the field or given its column to another.
-    bool isStoredAsKept(const QString& sTable, const UdfDefinition& kept) const;
+    /// removed the field or given its column to another. `withClass`: and
+    /// in its class, which the administration may have changed since; the
+    /// class decides whose right may change or remove the definition.
+    bool isStoredAsKept(const QString& sTable, const UdfDefinition& kept, bool withClass = false) const;
     void GetOrder(int nIndex, const QString& sParent);
     void SaveOrder(int nIndex, const QString& sParent, bool bNew, int nDeleteRow);
 

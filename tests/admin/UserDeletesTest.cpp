@@ -188,6 +188,36 @@ TEST_P(UserDeletesTest, GivingAwayMovesHisDataAndDeletesHisOwnRows)
         EXPECT_EQ(rowsOf(g.table, g.column, g.id), 0) << g.table << "." << g.column << " = " << g.id;
 }
 
+// A record shows its owner's personal fields: the values Bob's personal
+// fields held on the records given to Cleo would show under her own field
+// on the column, or under the next one she makes there.
+TEST_P(UserDeletesTest, GivingAwayEmptiesWhatHisPersonalFieldsHeldOnTheRecordsGiven)
+{
+    for (const char* table : {"projudf", "listudf"})
+        db().Execute(QString("INSERT INTO udfs (Parent, Col, Descrpn, Class, userid) VALUES ('%1', 'udf1', ?, 2, ?)")
+                         .arg(table),
+                     {QString("Bob's %1").arg(table), bob});
+    ASSERT_EQ(DeleteEmployee(db(), bob, ann, EmployeeData::GiveAway, cleo), DeleteOutcome::Deleted);
+
+    struct Cell {
+        const char* name;
+        const char* table;
+        int id;
+        const char* expected;
+    } const cells[] = {
+        {"his personal field on his contact", "clntudf", bobRows.contact, ""},
+        {"his personal field on his contact's project", "projudf", bobRows.project, ""},
+        {"his personal field on his list", "listudf", bobRows.list, ""},
+        {"a shared field on his contact", "clntudf2", bobRows.contact, "Bob"},
+        {"a field he kept none of on his account", "acctudf", bobRows.account, "Bob"},
+        {"Cleo's personal field on her contact", "clntudf", cleoRows.contact, "Cleo"},
+    };
+    for (const Cell& c : cells)
+        EXPECT_EQ(db().scalar(QString("SELECT COALESCE(udf1, '') FROM %1 WHERE id = ?").arg(c.table), {c.id}).toString(),
+                  c.expected)
+            << c.name;
+}
+
 TEST_P(UserDeletesTest, OtherUsersLibraryEntriesStayShownAndFiledWhereTheirProjectsStay)
 {
     // Cleo keeps an entry in Bob's book, and files one document under Bob's

@@ -261,41 +261,59 @@ TEST_P(UDFMasterTest, RemovingAGlobalFieldKeepsTheSlotAndClearsEveryValue)
 // The definitions are read at logon. A field another workstation removed
 // since and whose column it gave to a field of its own: removing or editing
 // the field shown here removed that field with every value of it, or wrote
-// this field's definition over it.
-TEST_P(UDFMasterTest, AFieldRemovedElsewhereSinceItWasReadIsNeitherRemovedNorEditedAgain)
+// this field's definition over it. The class decides whose right may change
+// or remove a definition, and the administration may change it meanwhile:
+// the right checked was that of the class as read.
+TEST_P(UDFMasterTest, AFieldChangedElsewhereSinceItWasReadIsNeitherRemovedNorEditedAgain)
 {
+    struct Case {
+        const char* name;
+        const char* asRead;     // the field as this session reads it
+        const char* elsewhere;  // what the other workstation then changes
+        const char* descrpn;    // stored afterwards
+        int udfClass;
+    } const cases[] = {
+        {"given to another field", "UPDATE udfs SET Descrpn = 'f2', Class = 1", "UPDATE udfs SET Descrpn = 'Risk'", "Risk", 1},
+        {"given another class", "UPDATE udfs SET Descrpn = 'f2', Class = 1", "UPDATE udfs SET Class = 0", "f2", 0},
+    };
     fourFields();
     db().Execute("INSERT INTO projudf (id, udf2) VALUES (1, 'high')");
     RecordingGrid g;
-    const auto readThenGivenElsewhere = [&] {
-        db().Execute("UPDATE udfs SET Descrpn = 'f2' WHERE Parent = 'projudf' AND Col = 'udf2'");
-        m_master->FillUDFList("projudf", AnnId, true, &g);
-        db().Execute("UPDATE udfs SET Descrpn = 'Risk' WHERE Parent = 'projudf' AND Col = 'udf2'");
-    };
-    const auto leftAsStored = [&](const char* step) {
-        EXPECT_EQ(db().scalar("SELECT Descrpn FROM udfs WHERE Parent = 'projudf' AND Col = 'udf2'").toString(), "Risk")
-            << step;
-        EXPECT_EQ(value("projudf", 1, "udf2"), "high") << step;
-        EXPECT_EQ(g.descriptions(), QStringList({"f1", "Risk", "f3", "f4"})) << step << ": the fields as stored";
-    };
+    const QString slot = QStringLiteral(" WHERE Parent = 'projudf' AND Col = 'udf2'");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto readThenChangedElsewhere = [&] {
+            db().Execute(c.asRead + slot);
+            m_master->FillUDFList("projudf", AnnId, true, &g);
+            db().Execute(c.elsewhere + slot);
+        };
+        const auto leftAsStored = [&](const char* step) {
+            EXPECT_EQ(db().scalar("SELECT Descrpn FROM udfs" + slot).toString(), c.descrpn) << step;
+            EXPECT_EQ(db().scalar("SELECT Class FROM udfs" + slot).toInt(), c.udfClass) << step;
+            EXPECT_EQ(value("projudf", 1, "udf2"), "high") << step;
+            EXPECT_EQ(g.descriptions(), QStringList({"f1", c.descrpn, "f3", "f4"})) << step << ": the fields as stored";
+            m_master->FillMyUDF("projudf", "udf2", AnnId);
+            EXPECT_EQ(m_master->UdfBuffer().Class, c.udfClass) << step << ": the field read again as stored";
+        };
 
-    readThenGivenElsewhere();
-    test::ScriptedMessages messages;
-    EXPECT_FALSE(m_master->DeleteUDF("projudf", "udf2", &g, 1, 0));
-    EXPECT_EQ(messages.texts(),
-              QStringList{"The user field \"f2\" has been changed or deleted by another user.  Nothing was changed."});
-    leftAsStored("removed");
+        readThenChangedElsewhere();
+        test::ScriptedMessages messages;
+        EXPECT_FALSE(m_master->DeleteUDF("projudf", "udf2", &g, 1, 0));
+        EXPECT_EQ(messages.texts(),
+                  QStringList{"The user field \"f2\" has been changed or deleted by another user.  Nothing was changed."});
+        leftAsStored("removed");
 
-    readThenGivenElsewhere();
-    m_master->FillMyUDF("projudf", "udf2", AnnId);
-    m_master->UdfBuffer().Descrpn = "f2 renamed";
-    try {
-        m_master->EditUDF("projudf", "udf2", &g, false);
-        ADD_FAILURE() << "saved over the other field";
-    } catch (const DbError& e) {
-        EXPECT_EQ(e.text(), "The user field \"f2\" has been changed or deleted by another user.  Nothing was saved.");
+        readThenChangedElsewhere();
+        m_master->FillMyUDF("projudf", "udf2", AnnId);
+        m_master->UdfBuffer().Descrpn = "f2 renamed";
+        try {
+            m_master->EditUDF("projudf", "udf2", &g, false);
+            ADD_FAILURE() << "saved over what was changed elsewhere";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.text(), "The user field \"f2\" has been changed or deleted by another user.  Nothing was saved.");
+        }
+        leftAsStored("edited");
     }
-    leftAsStored("edited");
 }
 
 // A personal field's removal clears only the cells of records its owner
