@@ -393,6 +393,31 @@ TEST_P(BillingCodeWindowTest, ACodeWithoutItsNameIsRefusedAndTheEditorStaysOpen)
     EXPECT_EQ(column(0), QStringList{"ALPHA"});
 }
 
+// A rate past what the office can hold is refused by its name, as typed or
+// left and shown; it was stored as a rate of 0 and the editor closed.
+TEST_P(BillingCodeWindowTest, ARateTooLargeToHoldIsRefusedByItsName)
+{
+    const int alpha = billingCode("ALPHA", ChargeType::Hour, 5);
+    const Currency rate = ReadBillingCode(db(), alpha).value().rate;
+    frmBillList& l = open(BillListRequest::codes(Codes::Employee, 5));
+    for (const bool leave : {false, true}) {
+        SCOPED_TRACE(leave ? "left and shown" : "as typed");
+        messages->clear();
+        clickRow("ALPHA");
+        inEditor(l.cmdEdit, [&](frmBillingCodes* e) {
+            type(e->txtRate->field(), "99999999999999999");
+            if (leave)
+                QTest::keyClick(e->txtRate->field(), Qt::Key_Tab);
+            QTest::mouseClick(e->cmdOK, Qt::LeftButton);
+            EXPECT_EQ(messages->texts(), QStringList{"\"Rate\" is larger than the office can hold: the largest amount is "
+                                                     "922,337,203,685,477.58."});
+            EXPECT_TRUE(e->isVisible()) << "the editor stays open";
+            EXPECT_EQ(e->focusWidget(), e->txtRate->field());
+        });
+    }
+    EXPECT_EQ(ReadBillingCode(db(), alpha).value().rate, rate) << "the stored rate stays";
+}
+
 TEST_P(BillingCodeWindowTest, RefusedWriteKeepsTheEditorOpenWithItsValues)
 {
     billingCode("ALPHA", ChargeType::Hour, 5);

@@ -188,6 +188,23 @@ TEST_P(BillingViewTest, TheAllocationTotalIsExactAndAppliesWhicheverWayIsChosen)
     }
 }
 
+// A percentage past what the office can hold read as 0: the allocation
+// passed its test of 100 and was stored as 0. It is refused by its name.
+TEST_P(BillingViewTest, APercentageTooLargeToHoldIsRefusedByItsName)
+{
+    const int acc = account(5, "Huge percent");
+    open(acc);
+    messages->clear();
+    setPercents({"10", "99999999999999999", ""});
+    QTest::keyClick(view->txtPercentage[1]->findChild<QLineEdit*>(), Qt::Key_Tab);
+    EXPECT_FALSE(view->tbSave(false));
+    EXPECT_EQ(messages->texts(), QStringList{"\"Employee 2 %\" is larger than the office can hold: the largest amount is "
+                                             "922,337,203,685,477.58."});
+    EXPECT_TRUE(view->changed());
+    EXPECT_EQ(storedMoney("percent1", acc), Currency()) << "nothing stored";
+    messages->answer(vbNo);
+}
+
 TEST_P(BillingViewTest, ANewAccountIsStoredOnceItHasANumberAndAContact)
 {
     const int other = account(5, "Other");

@@ -315,6 +315,36 @@ TEST_P(BudgetWindowTest, AStartAfterTheEndIsRefusedWithTheFocusOnTheStart)
     EXPECT_EQ(count("budgets"), 0);
 }
 
+// A target past what the office can hold is refused by its name, left as
+// typed, or left and shown; it was stored as 0 and the editor closed.
+TEST_P(BudgetWindowTest, ATargetTooLargeToHoldIsRefusedByItsName)
+{
+    const int id = budget(BudgetKind::BillingAccount, acc);
+    frmBillList& l = open(BillListRequest::budgets(Show::AccountBudgets, acc));
+    clickRow("B-1");
+    const QString tooLarge = "\"Expenses Billed\" is larger than the office can hold: the largest amount is "
+                             "922,337,203,685,477.58.";
+    struct Case { const char* name; bool leave; };
+    const Case cases[] = {{"as typed", false}, {"left and shown", true}};
+    for (const Case& c : cases) {
+        inEditor(l.cmdEdit, [&](frmBudget* e) {
+            type(e->txtTarget[0]->field(), "1000");
+            type(e->txtTarget[11]->field(), "99999999999999999");
+            if (c.leave)
+                QTest::keyClick(e->txtTarget[11]->field(), Qt::Key_Tab);
+            messages->clear();
+            QTest::mouseClick(e->cmdOK, Qt::LeftButton);
+            EXPECT_EQ(messages->texts(), QStringList{tooLarge}) << c.name;
+            EXPECT_TRUE(e->isVisible()) << c.name;
+            EXPECT_EQ(e->focusWidget(), e->txtTarget[11]->field()) << c.name;
+            QTest::mouseClick(e->cmdCancel, Qt::LeftButton);
+        });
+        const std::optional<Budget> stored = ReadBudget(db(), id);
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->targets[0], Currency()) << c.name << ": nothing written";
+    }
+}
+
 TEST_P(BudgetWindowTest, RefusedWriteThenCancelLeavesTheStoredBudget)
 {
     const int id = budget(BudgetKind::BillingAccount, acc);

@@ -108,6 +108,11 @@ QString percentText(Currency percent)
     return text;
 }
 
+QString percentageCaption(int i)
+{
+    return QStringLiteral("Employee %1 %").arg(i + 1);
+}
+
 Currency percentOf(const controls::vText* field)
 {
     return Currency::parse(field->text().toString()).value_or(Currency());
@@ -570,6 +575,15 @@ QString Billing::recordTitle() const
 
 bool Billing::checkFields()
 {
+    // A percentage past what the office can hold read as 0, so that the
+    // allocation passed its test of 100 and the 0 was stored. Refused by its
+    // name, as the bill editor names these boxes.
+    TypedEntries typed;
+    for (int i = 0; i < 3; ++i)
+        typed.amount(percentageCaption(i), txtPercentage[i]->displayText());
+    if (refusedTyped(typed, {{percentageCaption(0), txtPercentage[0]}, {percentageCaption(1), txtPercentage[1]},
+                             {percentageCaption(2), txtPercentage[2]}}))
+        return false;
     const auto failure = CheckBillingAccount(collectFields());
     if (!failure)
         return true;

@@ -1,6 +1,8 @@
 #include "billing/ui/BillingMessages.h"
 
+#include "controls/ui/vText.h"
 #include "foundation/BusyRetry.h"
+#include "foundation/TypedEntries.h"
 
 #include <QApplication>
 
@@ -13,6 +15,19 @@ QString refusedWriteText(const DbError& error)
     if (isBusy(error))
         return busyRefusalText();
     return error.text();
+}
+
+bool refusedTyped(const TypedEntries& typed,
+                  const std::initializer_list<std::pair<QString, controls::vText*>>& fields)
+{
+    const auto& refused = typed.refusal();
+    if (!refused)
+        return false;
+    AppMsgBox(refused->text, vbOKOnly | vbExclamation);
+    for (const auto& [caption, field] : fields)
+        if (caption == refused->field)
+            field->field()->setFocus();
+    return true;
 }
 
 bool doOrSay(const std::function<void()>& write)

@@ -6,9 +6,23 @@
 #include "foundation/DbError.h"
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
+#include <utility>
+
+namespace tavrell {
+class TypedEntries;
+}
+namespace tavrell::controls {
+class vText;
+}
 
 namespace tavrell::billing {
+
+/// Shows the first refusal of `typed` and sends the focus to its field, one
+/// of `fields` by the caption it was read under. False when there is none.
+bool refusedTyped(const TypedEntries& typed,
+                  const std::initializer_list<std::pair<QString, controls::vText*>>& fields);
 
 /// What the billing windows say when the database refused a write: that
 /// another workstation is busy with the same records (a lock, after the

@@ -191,6 +191,11 @@ bool frmBillingCodes::ok()
         code.userId = std::max(0, txtEmployee->id());
     }
     code.code = txtCode->text().toString();
+    // A rate past what the office can hold would be stored as 0 without a word.
+    TypedEntries typed;
+    shownAmount(typed, lblRate->text(), txtRate->displayText());
+    if (refusedTyped(typed, {{lblRate->text(), txtRate}}))
+        return false;
     code.rate = Currency::parse(txtRate->text().toString()).value_or(Currency());
     code.taxType = ChargeTaxType(cmbCType->currentIndex());
     code.description = txtDescription->toPlainText();

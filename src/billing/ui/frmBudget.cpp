@@ -170,6 +170,7 @@ Budget frmBudget::budget() const
     b.parentId = std::max(0, txtLookup->id());
     b.start = budgetDateOf(txtStartdate);
     b.end = budgetDateOf(txtEndDate);
+    // A target that cannot be held reads 0 here; OK refuses it by name.
     for (int i = 0; i < BudgetFigures; ++i)
         b.targets[i] = Currency::parse(txtTarget[i]->text().toString()).value_or(Currency());
     return b;
@@ -191,6 +192,18 @@ bool frmBudget::rangeRefused()
     return controls::refuseUnreadEntry({{txtStartdate, QStringLiteral("Start")}, {txtEndDate, QStringLiteral("End")}});
 }
 
+bool frmBudget::targetsRefused()
+{
+    // A target past what the office can hold would be stored as 0 without a word.
+    for (controls::vText* target : txtTarget) {
+        TypedEntries typed;
+        shownAmount(typed, target->accessibleName(), target->displayText());
+        if (refusedTyped(typed, {{target->accessibleName(), target}}))
+            return true;
+    }
+    return false;
+}
+
 void frmBudget::calculate()
 {
     if (!hasAccount(QStringLiteral("You must select an account before calculating.")) || rangeRefused())
@@ -206,7 +219,7 @@ void frmBudget::calculate()
 
 bool frmBudget::ok()
 {
-    if (!hasAccount(QStringLiteral("You must select an account.")) || rangeRefused())
+    if (!hasAccount(QStringLiteral("You must select an account.")) || rangeRefused() || targetsRefused())
         return false;
     Budget b = budget();
     // A budget of an employee deleted since the box was filled would be no one's.

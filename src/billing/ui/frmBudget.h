@@ -67,6 +67,9 @@ private:
     /// account budget without its account.
     /// True when a date of the range does not read: refused by its name, shown as typed.
     bool rangeRefused();
+    /// True when a target is no amount the office can hold: refused by its
+    /// name, with the focus in it.
+    bool targetsRefused();
     bool hasAccount(const QString& message);
 
     DBase& m_db;

@@ -48,19 +48,6 @@ Currency amountOf(const controls::vText* field)
     return shownAmount(typed, QString(), field->displayText());
 }
 
-/// Shows the first refusal of `typed` and sends the focus to its field.
-bool refusedTyped(const TypedEntries& typed, const std::initializer_list<std::pair<QString, controls::vText*>>& fields)
-{
-    const auto& refused = typed.refusal();
-    if (!refused)
-        return false;
-    AppMsgBox(refused->text, vbOKOnly | vbExclamation);
-    for (const auto& [caption, field] : fields)
-        if (caption == refused->field)
-            field->field()->setFocus();
-    return true;
-}
-
 QString tableOf(bool retainer)
 {
     return retainer ? QStringLiteral("funds") : QStringLiteral("invoice");
