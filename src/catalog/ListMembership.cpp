@@ -54,6 +54,29 @@ QList<qint32> distinctIds(const QList<qint32>& ids)
     return out;
 }
 
+// The table of a list kind's records, as `HoldRowsNow` takes it.
+const char* recordTable(ListTypeCode kind)
+{
+    switch (kind) {
+    case ltContacts: return "clients";
+    case ltProjects:
+    case ltAccounts:
+    case ltBillingAccounts: return "files";
+    case ltProducts: return "products";
+    case ltLibrary: return "library";
+    }
+    return "clients";
+}
+
+QString recordGoneText(ListTypeCode kind)
+{
+    switch (kind) {
+    case ltContacts: return contactGoneText();
+    case ltLibrary: return QStringLiteral("This library entry no longer exists.");
+    default: return QStringLiteral("This record no longer exists.");
+    }
+}
+
 } // namespace
 
 ListMembership::ListMembership(DBase& db, Visibility visibility) : m_db(db), m_visibility(std::move(visibility))
@@ -89,10 +112,11 @@ int ListMembership::AddMembers(qint32 listId, const QList<qint32>& records)
     DBase::Transaction t(m_db);
     const ListTypeCode kind = listKind(listId);
     int added = 0;
-    // A contact chosen and deleted at another workstation since would be a
-    // member that is nobody: refused, nothing added.
-    if (kind == ltContacts && HoldRowsNow(m_db, "clients", ids).size() < ids.size())
-        throw ListError(contactGoneText());
+    // A record chosen and deleted at another workstation since (or shown in
+    // a window whose record went) would be a member that is nobody, counted
+    // in the Total but shown by no row: refused, nothing added.
+    if (HoldRowsNow(m_db, recordTable(kind), ids).size() < ids.size())
+        throw ListError(recordGoneText(kind));
     if (!ids.isEmpty()) {
         // The ids come as rows of the bound set; those the list has are
         // skipped, also one another workstation adds meanwhile.
