@@ -1,6 +1,7 @@
 #include "catalog/ListMembership.h"
 
 #include "catalog/ListMembers.h"
+#include "catalog/ListQuery.h"
 #include "foundation/DBase.h"
 #include "foundation/RowHolds.h"
 
@@ -54,20 +55,6 @@ QList<qint32> distinctIds(const QList<qint32>& ids)
     return out;
 }
 
-// The table of a list kind's records, as `HoldRowsNow` takes it.
-const char* recordTable(ListTypeCode kind)
-{
-    switch (kind) {
-    case ltContacts: return "clients";
-    case ltProjects:
-    case ltAccounts:
-    case ltBillingAccounts: return "files";
-    case ltProducts: return "products";
-    case ltLibrary: return "library";
-    }
-    return "clients";
-}
-
 QString recordGoneText(ListTypeCode kind)
 {
     switch (kind) {
@@ -115,7 +102,8 @@ int ListMembership::AddMembers(qint32 listId, const QList<qint32>& records)
     // A record chosen and deleted at another workstation since (or shown in
     // a window whose record went) would be a member that is nobody, counted
     // in the Total but shown by no row: refused, nothing added.
-    if (HoldRowsNow(m_db, recordTable(kind), ids).size() < ids.size())
+    if (const QByteArray table = GetListMainTable(kind).toLatin1();
+        !table.isEmpty() && HoldRowsNow(m_db, table.constData(), ids).size() < ids.size())
         throw ListError(recordGoneText(kind));
     if (!ids.isEmpty()) {
         // The ids come as rows of the bound set; those the list has are
