@@ -1,6 +1,7 @@
 #include "catalog/ListMembership.h"
 
 #include "catalog/ListMembers.h"
+#include "catalog/ListQuery.h"
 #include "foundation/DBase.h"
 #include "foundation/RowHolds.h"
 
@@ -54,6 +55,15 @@ QList<qint32> distinctIds(const QList<qint32>& ids)
     return out;
 }
 
+QString recordGoneText(ListTypeCode kind)
+{
+    switch (kind) {
+    case ltContacts: return contactGoneText();
+    case ltLibrary: return QStringLiteral("This library entry no longer exists.");
+    default: return QStringLiteral("This record no longer exists.");
+    }
+}
+
 } // namespace
 
 ListMembership::ListMembership(DBase& db, Visibility visibility) : m_db(db), m_visibility(std::move(visibility))
@@ -89,10 +99,12 @@ int ListMembership::AddMembers(qint32 listId, const QList<qint32>& records)
     DBase::Transaction t(m_db);
     const ListTypeCode kind = listKind(listId);
     int added = 0;
-    // A contact chosen and deleted at another workstation since would be a
-    // member that is nobody: refused, nothing added.
-    if (kind == ltContacts && HoldRowsNow(m_db, "clients", ids).size() < ids.size())
-        throw ListError(contactGoneText());
+    // A record chosen and deleted at another workstation since (or shown in
+    // a window whose record went) would be a member that is nobody, counted
+    // in the Total but shown by no row: refused, nothing added.
+    if (const QByteArray table = GetListMainTable(kind).toLatin1();
+        !table.isEmpty() && HoldRowsNow(m_db, table.constData(), ids).size() < ids.size())
+        throw ListError(recordGoneText(kind));
     if (!ids.isEmpty()) {
         // The ids come as rows of the bound set; those the list has are
         // skipped, also one another workstation adds meanwhile.

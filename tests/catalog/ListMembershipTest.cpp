@@ -165,3 +165,37 @@ TEST_P(ListMembershipTest, ADropOfTensOfThousandsIsOneStatement)
 TAVRELL_BOTH_ENGINES(ListMembershipTest);
 
 } // namespace
+
+TEST_P(ListMembershipTest, ARecordDeletedMeanwhileJoinsNoListOfAnyKind)
+{
+    // The record was shown (a record view's list membership, a pick) and
+    // another workstation deleted it before the tick: no member that is
+    // nobody, counted in the Total and shown by no row.
+    struct Case {
+        const char* name;
+        int kind;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"contacts", ltContacts, "Either this contact has been deleted or you do not have access to his/her information."},
+        {"accounts", ltAccounts, "This record no longer exists."},
+        {"projects", ltProjects, "This record no longer exists."},
+        {"billing accounts", ltBillingAccounts, "This record no longer exists."},
+        {"products", ltProducts, "This record no longer exists."},
+    };
+    db().Execute("INSERT INTO files (id) VALUES (50)");
+    db().Execute("INSERT INTO products (id) VALUES (50)");
+    for (const Case& c : cases) {
+        const qint32 list = addList(QString::fromLatin1(c.name), c.kind, Pat);
+        QString told;
+        try {
+            membership().AddMembers(list, {50, 51});
+        } catch (const ListError& e) {
+            told = e.text();
+        }
+        EXPECT_EQ(told, QString::fromLatin1(c.message)) << c.name;
+        EXPECT_EQ(members(list), "") << c.name;
+        EXPECT_EQ(membership().AddMembers(list, {c.kind == ltContacts ? 1 : 50}), 1) << c.name << ": one still there";
+        EXPECT_EQ(total(list), 1) << c.name;
+    }
+}
