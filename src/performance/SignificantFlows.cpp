@@ -80,10 +80,14 @@ std::vector<ExternalFlow> readExternalFlows(DBase& db, const BalanceHistoryPerio
 }
 
 /// Whether `amount` exceeds a tenth of `priorValue`, compared exactly: a
-/// tenth of an amount in ten-thousandths need not be one.
+/// tenth of an amount in ten-thousandths need not be one. A whole amount
+/// is above a tenth exactly when it is above that tenth rounded down, and
+/// comparing so never multiplies an amount the office holds past 64 bits.
 bool exceedsTenth(Currency amount, Currency priorValue)
 {
-    return amount.raw() * 10 > priorValue.raw();
+    const qint64 prior = priorValue.raw();
+    const qint64 tenthDown = prior / 10 - (prior % 10 < 0 ? 1 : 0);
+    return amount.raw() > tenthDown;
 }
 
 /// Writes one flow day into the account's scratch list: into its pre-made

@@ -120,6 +120,14 @@ TEST_P(SignificantFlowsTest, FindsTheDaysAboveATenthOfThePriorValue)
          {{dec02, {.market = "200000.0005"}}, {jan03, {.contributions = "20000.0001"}}},
          {{TransType::FundsIn, QDate(2003, 1, 10), "20000.0001"}},
          {{K::NetIn, QDate(2003, 1, 10), "20000.0001", "20000.0001", "200000.0005", dec02}}},
+        {"a flow of a hundred trillion is far above the threshold",
+         {{dec02, prior}, {jan03, {.contributions = "100000000000000"}}},
+         {{TransType::FundsIn, QDate(2003, 1, 10), "100000000000000"}},
+         {{K::NetIn, QDate(2003, 1, 10), "100000000000000", "20000", "200000", dec02}}},
+        {"an outflow of a hundred trillion",
+         {{dec02, prior}, {jan03, {.withdrawals = "100000000000000"}}},
+         {{TransType::FundsOut, QDate(2003, 1, 10), "100000000000000"}},
+         {{K::NetOut, QDate(2003, 1, 10), "100000000000000", "20000", "200000", dec02}}},
     };
     QList<qint32> accounts;
     for (const Case& c : cases) {
