@@ -90,15 +90,25 @@ QString xmlEscape(const QString& text)
 {
     QString out;
     out.reserve(text.size() + 8);
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         switch (c.unicode()) {
         case '&': out += QLatin1String("&amp;"); break;
         case '<': out += QLatin1String("&lt;"); break;
         case '>': out += QLatin1String("&gt;"); break;
         case '"': out += QLatin1String("&quot;"); break;
         default:
-            // Characters XML cannot hold are left out.
-            if (c.unicode() < 0x20 && c != u'\t' && c != u'\n')
+            // Characters XML cannot hold are left out: controls, U+FFFE and
+            // U+FFFF, and half a surrogate pair; one would leave the whole
+            // document unreadable to the word processor.
+            if ((c.unicode() < 0x20 && c != u'\t' && c != u'\n') || c.unicode() >= 0xFFFE)
+                continue;
+            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                out += c;
+                out += text[++i];
+                continue;
+            }
+            if (c.isSurrogate())
                 continue;
             out += c;
         }

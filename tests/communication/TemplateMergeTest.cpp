@@ -394,3 +394,29 @@ TEST(TemplateMergeTest, FieldsInHeadersAndFootersAreFilledOnceAndNamedWhenUnknow
 }
 
 } // namespace
+
+TEST(TemplateMergeTest, CharactersXmlCannotHoldAreLeftOutOfAValue)
+{
+    // A text pasted into a record can carry the non-characters U+FFFE and
+    // U+FFFF or half a surrogate pair: written as they are, the word
+    // processor refuses the whole merged document as damaged.
+    const QString odd = QStringLiteral("Ann") + QChar(0xFFFF) + QChar(0xFFFE) + QChar(0xD800) + QStringLiteral("e ")
+                        + QChar(0xDC00) + QStringLiteral("\U0001F600 Lee");
+    const QList<QStringList> rows{{odd, QStringLiteral("X")}};
+    struct Case {
+        TemplateFormat format;
+        QByteArray content;
+        QString part;
+    };
+    const QList<Case> cases{
+        {TemplateFormat::Docx, docx("<w:p><w:r><w:t>Dear \u00abName\u00bb</w:t></w:r></w:p>"), QStringLiteral("word/document.xml")},
+        {TemplateFormat::Odt, odt("<text:p>Dear \u00abName\u00bb</text:p>"), QStringLiteral("content.xml")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(formatSuffix(c.format).toStdString());
+        TemplateMerge t = TemplateMerge::fromContent(c.format, c.content);
+        t.bind(column);
+        const QString text = partText(t.merge(MergeLayout::Document, rows), c.part);
+        EXPECT_TRUE(text.contains(QStringLiteral("Anne \U0001F600 Lee"))) << text.toStdString();
+    }
+}
