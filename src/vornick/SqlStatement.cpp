@@ -23,10 +23,24 @@ struct Split {
     QString after;      ///< the code after the ";", without comments
 };
 
+/// The length of the dollar-quote tag ("$$", "$name$") that starts at `at`, or 0.
+qsizetype dollarTag(const QString& text, qsizetype at)
+{
+    qsizetype i = at + 1;
+    if (i < text.size() && (text[i].isLetter() || text[i] == u'_')) {
+        while (i < text.size() && (text[i].isLetterOrNumber() || text[i] == u'_'))
+            ++i;
+    }
+    return i < text.size() && text[i] == u'$' ? i - at + 1 : 0;
+}
+
 Split splitAtSemicolon(const QString& text)
 {
-    enum class In { Code, Single, Double, Line, Block };
+    enum class In { Code, Single, Escaped, Double, Line, Block };
     In in = In::Code;
+    auto wordGoesOn = [&](qsizetype at) {
+        return at >= 0 && (text[at].isLetterOrNumber() || text[at] == u'_' || text[at] == u'$');
+    };
     Split split;
     qsizetype end = -1;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -43,6 +57,14 @@ Split splitAtSemicolon(const QString& text)
                 in = In::Code;
                 ++i;
             }
+            continue;
+        case In::Escaped:
+            // PostgreSQL's E'...': a backslash takes the next character, a quote too.
+            code += c;
+            if (c == u'\\' && i + 1 < text.size())
+                code += text[++i];
+            else if (c == u'\'')
+                in = In::Code;
             continue;
         case In::Single:
         case In::Double:
@@ -61,9 +83,18 @@ Split splitAtSemicolon(const QString& text)
             ++i;
         } else if (c == u';' && end < 0) {
             end = i;
+        } else if (c == u'$' && !wordGoesOn(i - 1) && dollarTag(text, i) > 0) {
+            // PostgreSQL's $tag$...$tag$: a ";" or quote inside is text, and
+            // PostgreSQL would run what the quote seemed to hide.
+            const qsizetype tagLength = dollarTag(text, i);
+            const qsizetype close = text.indexOf(text.mid(i, tagLength), i + tagLength);
+            const qsizetype stop = close < 0 ? text.size() : close + tagLength;
+            code += text.mid(i, stop - i);
+            i = stop - 1;
         } else {
             if (c == u'\'')
-                in = In::Single;
+                in = (i > 0 && (text[i - 1] == u'E' || text[i - 1] == u'e') && !wordGoesOn(i - 2)) ? In::Escaped
+                                                                                                  : In::Single;
             else if (c == u'"')
                 in = In::Double;
             code += c;

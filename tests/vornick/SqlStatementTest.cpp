@@ -82,6 +82,14 @@ TEST(SqlStatementText, OneStatementIsTaken)
         {"an escaped quote", "UPDATE x SET a = 'it''s; fine'", "UPDATE x SET a = 'it''s; fine'"},
         {"two statements", "DELETE FROM x; DROP TABLE y", nullptr},
         {"a second one after a comment", "DELETE FROM x; /* then */ DROP TABLE y", nullptr},
+        // PostgreSQL's escaped and dollar-quoted texts end where it ends
+        // them: read as plain texts, they hid a second statement it runs.
+        {"a second one behind an escaped text", "SELECT E'\\''; DELETE FROM x; -- '", nullptr},
+        {"a second one behind a dollar quote", "SELECT $$'$$; DELETE FROM x; -- '", nullptr},
+        {"a plain text after a word ending in e", "SELECT 1 WHERE a LIKE'a\\'; DELETE FROM x; -- '", nullptr},
+        {"a semicolon in an escaped text", "UPDATE x SET a = E'it\\'s; fine'", "UPDATE x SET a = E'it\\'s; fine'"},
+        {"a semicolon in a dollar quote", "UPDATE x SET a = $t$a;b$t$", "UPDATE x SET a = $t$a;b$t$"},
+        {"a numbered parameter", "SELECT $1; DELETE FROM x", nullptr},
         {"blanks", "   ", ""},
         {"a comment alone", "-- nothing", ""},
     };
