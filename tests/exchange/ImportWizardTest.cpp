@@ -739,6 +739,24 @@ TEST_P(ImportWizardTest, ARememberedPeriodContinuesTheDayAfter)
     EXPECT_TRUE(wizard->statusText().endsWith(QStringLiteral("Exported")));
 }
 
+// Older settings hold the period end as the regional short date, written
+// with four digits of the year or two: either continues the day after it,
+// two digits read in the century the date boxes give them.
+TEST_P(ImportWizardTest, AnOlderRegionalPeriodEndContinuesTheDayAfter)
+{
+    const struct Restore {
+        QLocale previous;
+        ~Restore() { QLocale::setDefault(previous); }
+    } restore;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const char* stored : {"12/31/2025", "12/31/25"}) {
+        ASSERT_NO_FATAL_FAILURE(openLedgerPeriodAfter(QLatin1String(stored)));
+        auto* start = wizard->findChild<controls::vText*>(QStringLiteral("txtStartDate"));
+        EXPECT_EQ(start->text().toDate(), QDate(2026, 1, 1)) << stored;
+        wizard.reset();
+    }
+}
+
 // The stored period end is what was last posted to the ledger: a run that
 // posted nothing (an import, the contacts export, a ledger export that failed
 // or was cancelled) and then Close leaves it, and the next ledger export

@@ -6,6 +6,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
+#include "foundation/DateText.h"
 #include "foundation/DbError.h"
 #include "foundation/OfficeLocation.h"
 #include "foundation/Options.h"
@@ -357,11 +358,14 @@ void frmImportExport::loadSettings()
     for (auto it = m_accounts.cbegin(); it != m_accounts.cend(); ++it)
         it.value()->setText(m_options.GetOption(it.key(), ioSection, QString()).toString());
     // The period continues the day after the last export's end.
-    // Stored as an ISO date; older settings hold the regional short date.
+    // Stored as an ISO date; older settings hold the regional short date,
+    // whose two-digit year reads in the century a date box gives it ("25"
+    // is 2025, not 1925: the period would have restarted a century back).
     const QString storedEnd = m_options.GetOption(11, ioSection, QString()).toString();
     QDate lastEnd = QDate::fromString(storedEnd, Qt::ISODate);
     if (!lastEnd.isValid())
-        lastEnd = QLocale().toDate(storedEnd, QLocale::ShortFormat);
+        if (const auto regional = ReadDateTimeText(storedEnd); regional && regional->date() != ZeroDate())
+            lastEnd = regional->date();
     const QDate today = QDate::currentDate();
     txtStartDate->setText(lastEnd.isValid() ? lastEnd.addDays(1) : QDate(today.year(), today.month(), 1));
     txtEndDate->setText(today);
