@@ -123,6 +123,11 @@ TEST(ReportPeriods, SavedPeriodTexts)
          periodDay(2025, 6, 30)},
         {"both dates, ISO", "9,2025-01-01,2025-06-30", ReportPeriodKind::UserDefined, periodDay(2025, 1, 1),
          periodDay(2025, 6, 30)},
+        // An older form's two-digit years lie where a date box puts them.
+        {"two-digit years, older form", "9,1/1/25,6/30/25", ReportPeriodKind::UserDefined, periodDay(2025, 1, 1),
+         periodDay(2025, 6, 30)},
+        {"two-digit years about the century", "9,12/31/99,2/29/00", ReportPeriodKind::UserDefined,
+         periodDay(1999, 12, 31), periodDay(2000, 2, 29)},
         {"no start", "9,,6/30/2025", ReportPeriodKind::UserDefined, was1, periodDay(2025, 6, 30)},
         {"trailing comma", "9,1/1/2025,", ReportPeriodKind::UserDefined, periodDay(2025, 1, 1), was2},
         {"one comma", "9,1/1/2025", ReportPeriodKind::UserDefined, periodDay(2025, 1, 1), was2},

@@ -1,11 +1,11 @@
 #include "reports/model/ReportPeriods.h"
 
 #include "foundation/AppMsgBox.h"
+#include "foundation/DateText.h"
 #include "foundation/Options.h"
 #include "reports/model/ReportError.h"
 #include "shell/ReportParameters.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <iterator>
 
@@ -17,6 +17,8 @@ const QString reportsSection = QStringLiteral("Reports");
 
 /// A saved date: ISO as written now, else the regional short date of older
 /// values, else month first as the older values of a US workstation were.
+/// A two-digit year of an older value falls in the century a date box gives
+/// it: read as the locale's own, "12/31/25" was a period of 1925.
 QDateTime readSavedDate(const QString& text)
 {
     const QString t = text.trimmed();
@@ -24,11 +26,15 @@ QDateTime readSavedDate(const QString& text)
         return {};
     QDate d = QDate::fromString(t, Qt::ISODate);
     if (!d.isValid())
-        d = QLocale().toDate(t, QLocale::ShortFormat);
+        if (const auto typed = ReadDateTimeText(t); typed && typed->date() != ZeroDate())
+            d = typed->date();
     if (!d.isValid())
         d = QDate::fromString(t, QStringLiteral("M/d/yyyy"));
-    if (!d.isValid())
-        d = QDate::fromString(t, QStringLiteral("M/d/yy"));
+    if (!d.isValid()) {
+        static const QRegularExpression monthFirst(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{2})$"));
+        if (const QRegularExpressionMatch m = monthFirst.match(t); m.hasMatch())
+            d = QDate(ExpandTwoDigitYear(m.captured(3).toInt()), m.captured(1).toInt(), m.captured(2).toInt());
+    }
     return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
 }
 
