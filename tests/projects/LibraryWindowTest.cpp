@@ -920,6 +920,7 @@ TEST_P(LibraryWindowTest, ADocumentCommandOnAnEntryDeletedElsewhereTakesItsNodeA
     for (const char* caption : {"&Get Copy", "Check &Out"}) {
         SCOPED_TRACE(caption);
         const int entry = documentItem("gone");
+        db().Execute("UPDATE reflib SET script = 'The fees' WHERE id = ?", {entry});
         auto w = open(carla);
         w->tree()->setCurrentItem(node(*w, "Plan"));
         db().Execute("DELETE FROM reflib WHERE id = ?", {entry});
@@ -929,6 +930,7 @@ TEST_P(LibraryWindowTest, ADocumentCommandOnAnEntryDeletedElsewhereTakesItsNodeA
         EXPECT_EQ(messages.texts(), QStringList{"This library entry no longer exists."});
         EXPECT_EQ(node(*w, "Plan"), nullptr);
         EXPECT_EQ(w->findChild<QLineEdit*>("txtName")->text(), "Library");
+        EXPECT_EQ(w->findChild<QTextEdit*>("rtfRefLib")->toPlainText(), "");
         EXPECT_FALSE(QFile::exists(saveTo));
     }
 }

@@ -571,6 +571,8 @@ void frmRefLib::readShownAgain(int id)
     // Deleted at another workstation meanwhile, as the command has just said:
     // its node leaves the tree and the pane no longer names it, as when it is chosen.
     if (!m_shown) {
+        // The root the tree falls back to shows its name only.
+        m_description->clear();
         reload();
         return;
     }
