@@ -912,6 +912,29 @@ TEST_P(LibraryWindowTest, ABookGivenAnEntryElsewhereSinceTheTreeWasReadAsksBefor
     EXPECT_TRUE(node(*w, "Plan")) << "the item moved to the top is in the tree";
 }
 
+// A document command on an entry deleted at another workstation since it was
+// shown said so, but its node stayed in the tree and the pane went on naming it.
+TEST_P(LibraryWindowTest, ADocumentCommandOnAnEntryDeletedElsewhereTakesItsNodeAway)
+{
+    LibraryAccess carla(5);
+    for (const char* caption : {"&Get Copy", "Check &Out"}) {
+        SCOPED_TRACE(caption);
+        const int entry = documentItem("gone");
+        db().Execute("UPDATE reflib SET script = 'The fees' WHERE id = ?", {entry});
+        auto w = open(carla);
+        w->tree()->setCurrentItem(node(*w, "Plan"));
+        db().Execute("DELETE FROM reflib WHERE id = ?", {entry});
+        messages.clear();
+        saveTo = tempPath("gone.txt");
+        QTest::mouseClick(button(*w, caption), Qt::LeftButton);
+        EXPECT_EQ(messages.texts(), QStringList{"This library entry no longer exists."});
+        EXPECT_EQ(node(*w, "Plan"), nullptr);
+        EXPECT_EQ(w->findChild<QLineEdit*>("txtName")->text(), "Library");
+        EXPECT_EQ(w->findChild<QTextEdit*>("rtfRefLib")->toPlainText(), "");
+        EXPECT_FALSE(QFile::exists(saveTo));
+    }
+}
+
 // An entry deleted at another workstation after the tree was read: chosen,
 // the pane went on naming the entry shown before under its node, without a
 // word; deleted, it was said to be gone and its node stayed in the tree.

@@ -565,6 +565,20 @@ void frmRefLib::refreshCheckOut()
     }
 }
 
+void frmRefLib::readShownAgain(int id)
+{
+    m_shown = m_services.store->entry(id);
+    // Deleted at another workstation meanwhile, as the command has just said:
+    // its node leaves the tree and the pane no longer names it, as when it is chosen.
+    if (!m_shown) {
+        // The root the tree falls back to shows its name only.
+        m_description->clear();
+        reload();
+        return;
+    }
+    setDocumentButtons();
+}
+
 void frmRefLib::checkOutChanged()
 {
     // The projects' library tabs offer Check Out by the stored check-out.
@@ -739,11 +753,11 @@ void frmRefLib::addOrGetCopy()
                 return;
             WaitCursor wait;
             report(m_services.store->addDocument(m_shown->id, path));
-        } else if (!GetDocCopy(m_services, m_shown->id, m_shown->docTitle, this)) {
-            return;
+        } else {
+            // A copy not taken may be of an entry deleted meanwhile: read again too.
+            GetDocCopy(m_services, m_shown->id, m_shown->docTitle, this);
         }
-        m_shown = m_services.store->entry(m_shown->id);
-        setDocumentButtons();
+        readShownAgain(m_shown->id);
     } catch (const DbError& e) {
         AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
     }
@@ -766,8 +780,7 @@ void frmRefLib::checkOut()
             WaitCursor wait;
             report(m_services.store->checkOut(m_shown->id, path));
         }
-        m_shown = m_services.store->entry(m_shown->id);
-        setDocumentButtons();
+        readShownAgain(m_shown->id);
         checkOutChanged();
     } catch (const DbError& e) {
         AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
@@ -801,8 +814,7 @@ void frmRefLib::checkIn()
         }
         if (done)
             m_refusedCheckIn = {};
-        m_shown = m_services.store->entry(entryId);
-        setDocumentButtons();
+        readShownAgain(entryId);
         checkOutChanged();
     } catch (const DbError& e) {
         AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
@@ -821,8 +833,7 @@ void frmRefLib::releaseDocument()
             AppMsgBox(result.message, vbExclamation, QStringLiteral("File in use"));
         else
             report(result);
-        m_shown = m_services.store->entry(m_shown->id);
-        setDocumentButtons();
+        readShownAgain(m_shown->id);
         checkOutChanged();
     } catch (const DbError& e) {
         AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
@@ -865,8 +876,7 @@ void frmRefLib::showPermissions()
         dialog.LoadPermissions(*m_services.store, *e);
         dialog.setFormType(frmCheckIn::Permissions);
         dialog.exec();
-        m_shown = m_services.store->entry(m_shown->id);
-        setDocumentButtons();
+        readShownAgain(m_shown->id);
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbExclamation);
     }

@@ -148,6 +148,7 @@ private:
     /// After Check Out, Check In or Release: the projects are stamped when
     /// the entry is filed under one.
     void checkOutChanged();
+    void readShownAgain(int id);
     void addNew();
     void deleteEntry();
     void addOrGetCopy();
