@@ -8,6 +8,7 @@
 #include "setup/SystemSetup.h"
 #include "shell/SessionDefaults.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTime>
@@ -201,7 +202,9 @@ std::optional<QString> documentsFolderToStore(const QString& typed)
     const QFileInfo info(folder);
     if (!info.exists() || !info.isDir())
         return std::nullopt;
-    return folder;
+    // A relative folder was found from where this program was started; kept
+    // as typed, a later start from elsewhere read another folder, or none.
+    return info.isRelative() ? QDir::current().absoluteFilePath(folder) : folder;
 }
 
 bool saveUserOptions(OptionsStore& options, const UserOptions& v, int currentWindowMode)

@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -1187,6 +1188,11 @@ TEST_P(OptionsDialogTest, TheDocumentFolderIsStoredOnlyWhenItExists)
     QDir(folders.path()).mkdir("letters");
     const QString letters = QDir(folders.path()).filePath("letters");
     store("Options2", 4, folders.path() + "/");
+    const QString startedIn = QDir::currentPath();
+    QDir::setCurrent(folders.path());
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(startedIn); });
+    // As the system names the folder started in (a temporary folder may lie behind a link).
+    const QString lettersHere = QDir(QDir::currentPath()).filePath("letters");
     struct Case {
         const char* name;
         QString typed;
@@ -1196,6 +1202,9 @@ TEST_P(OptionsDialogTest, TheDocumentFolderIsStoredOnlyWhenItExists)
         {"an existing folder gets its separator", letters, "none", letters + "/"},
         {"a folder that does not exist is not stored", letters + "/missing", "none", letters + "/"},
         {"a cancelled browser keeps the folder shown", letters, "", letters + "/"},
+        // Typed from where the program was started: stored as the folder it
+        // named then, not as a path a later start reads from elsewhere.
+        {"a relative folder is stored whole", "letters", "none", lettersHere + "/"},
     };
     for (const Case& c : cases) {
         pickedFolder = c.picked;
