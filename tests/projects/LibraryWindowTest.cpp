@@ -917,8 +917,9 @@ TEST_P(LibraryWindowTest, ABookGivenAnEntryElsewhereSinceTheTreeWasReadAsksBefor
 TEST_P(LibraryWindowTest, ADocumentCommandOnAnEntryDeletedElsewhereTakesItsNodeAway)
 {
     LibraryAccess carla(5);
-    for (const char* caption : {"&Get Copy", "Check &Out"}) {
+    for (const char* caption : {"&Get Copy", "Check &Out", "&History", "&Properties", "Per&missions"}) {
         SCOPED_TRACE(caption);
+        propertiesOf.clear();
         const int entry = documentItem("gone");
         db().Execute("UPDATE reflib SET script = 'The fees' WHERE id = ?", {entry});
         auto w = open(carla);
@@ -932,7 +933,22 @@ TEST_P(LibraryWindowTest, ADocumentCommandOnAnEntryDeletedElsewhereTakesItsNodeA
         EXPECT_EQ(w->findChild<QLineEdit*>("txtName")->text(), "Library");
         EXPECT_EQ(w->findChild<QTextEdit*>("rtfRefLib")->toPlainText(), "");
         EXPECT_FALSE(QFile::exists(saveTo));
+        EXPECT_EQ(propertiesOf, QStringList{});
     }
+}
+
+// The root chosen after an entry named itself over the entry's description.
+TEST_P(LibraryWindowTest, TheRootChosenAfterAnEntryShowsNoDescription)
+{
+    LibraryAccess carla(5);
+    const int entry = documentItem("kept");
+    db().Execute("UPDATE reflib SET script = 'The fees' WHERE id = ?", {entry});
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    ASSERT_EQ(w->findChild<QTextEdit*>("rtfRefLib")->toPlainText(), "The fees");
+    w->tree()->setCurrentItem(w->tree()->topLevelItem(0));
+    EXPECT_EQ(w->findChild<QLineEdit*>("txtName")->text(), "Library");
+    EXPECT_EQ(w->findChild<QTextEdit*>("rtfRefLib")->toPlainText(), "");
 }
 
 // An entry deleted at another workstation after the tree was read: chosen,

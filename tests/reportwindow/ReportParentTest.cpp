@@ -834,6 +834,41 @@ TEST_P(ReportParentTest, DefaultPortfolioChartsGetGraphTabs)
 // not formatted, and after a what-if elsewhere it stays as drawn rather than
 // building the gone report again, which stopped with "Report N is not in
 // this report group." and blanked the report's pages.
+// A tab named after a report or graph with an "&" ("Holdings & Income")
+// lost it in the tab strip, which took it for an access key; the window's
+// title and a deleted tab's caption read the name back from the tab.
+TEST_P(ReportParentTest, ATabNamedWithAnAmpersandShowsItAndTitlesTheWindowAsNamed)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 holdings = report(ReportGroupKind::Portfolio, 54), positions = positionsByProductType();
+    second().Execute("UPDATE reports SET Name = ? WHERE id = ?", {QStringLiteral("Holdings & Income"), holdings});
+    editorAnswer = true;
+    editorChoice = [](TSChart& chart) { chart.TopTitle = QStringLiteral("Fees & Costs"); };
+    ReportParent& w = open(ReportGroupKind::Portfolio, {holdings, positions}, {accountPat, accountSam});
+    ASSERT_EQ(w.tabCount(), 2);
+    w.selectTab(0);
+    w.tbClick(QStringLiteral("NewGraph"));
+    ASSERT_EQ(w.tabCount(), 3);
+    auto* tabs = w.findChild<QTabBar*>(QStringLiteral("tabReports"));
+    ASSERT_NE(tabs, nullptr);
+    const auto check = [&](const char* step, const QStringList& captions) {
+        for (int i = 0; i < captions.size(); ++i) {
+            if (captions[i].isEmpty())
+                continue;
+            // The strip draws "&&" as one "&", with no access key.
+            EXPECT_EQ(tabs->tabText(i), QString(captions[i]).replace(u'&', QStringLiteral("&&"))) << step << " " << i;
+            EXPECT_EQ(w.tabCaption(i), captions[i]) << step << " " << i;
+            w.selectTab(i);
+            EXPECT_EQ(w.caption(), "Reports - " + captions[i]) << step << " " << i;
+        }
+    };
+    check("run", {"Holdings & Income", "", "Fees & Costs"});
+    const std::unique_ptr<ReportDef> gone = takeDefinition(holdings);
+    ReportParent::designDeleted(ReportGroupKind::Portfolio, holdings);
+    check("deleted", {"Holdings & Income (deleted)", "", "Fees & Costs (deleted)"});
+}
+
 TEST_P(ReportParentTest, GraphsOfADeletedReportSayItIsGone)
 {
     if (IsSkipped() || HasFatalFailure())

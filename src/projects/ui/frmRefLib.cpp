@@ -469,6 +469,7 @@ void frmRefLib::showEntry(QTreeWidgetItem* node)
     if (id == 0) {
         // The root: its name only; the document buttons keep their state.
         m_name->setText(QStringLiteral("Library"));
+        m_description->clear();
         m_owner->setId(0);
     } else {
         bool failed = false;
@@ -847,8 +848,11 @@ void frmRefLib::showHistory()
     try {
         LibraryResult result;
         const QList<DocHistoryRow> rows = m_services.store->history(m_shown->id, &result);
-        if (!report(result))
+        if (!report(result)) {
+            if (result.outcome == LibraryOutcome::NotFound)
+                readShownAgain(m_shown->id);
             return;
+        }
         frmDocumentHistory window(rows, m_shown->docTitle,
                                   [this](int id) { return m_services.store->employeeName(id); }, this);
         window.exec();
@@ -870,6 +874,8 @@ void frmRefLib::showPermissions()
             AppMsgBox(!e ? QStringLiteral("This library entry no longer exists.")
                          : QStringLiteral("You do not have permission to change the permissions of this document."),
                       vbExclamation);
+            if (!e)
+                readShownAgain(m_shown->id);
             return;
         }
         frmCheckIn dialog(this);
@@ -891,8 +897,10 @@ void frmRefLib::showProperties()
     try {
         if (std::unique_ptr<RecSet> row = m_services.store->entryRow(m_shown->id))
             m_services.properties(*row, this);
-        else
+        else {
             AppMsgBox(QStringLiteral("This library entry no longer exists."), vbExclamation);
+            readShownAgain(m_shown->id);
+        }
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbExclamation);
     }

@@ -1,6 +1,7 @@
 #include "reports/window/ui/ReportParent.h"
 
 #include "foundation/AppMsgBox.h"
+#include "foundation/PlainTip.h"
 #include "reports/model/ReportDef.h"
 #include "reports/render/ui/ChartControl.h"
 #include "reports/render/ui/ReportOutput.h"
@@ -151,7 +152,15 @@ QString ReportParent::tabKey(int index) const
 
 QString ReportParent::tabCaption(int index) const
 {
-    return index >= 0 && index < m_tabs->count() ? m_tabs->tabText(index) : QString();
+    return index >= 0 && index < tabCount() ? m_contents[size_t(index)].caption : QString();
+}
+
+void ReportParent::setTabCaption(int index, const QString& caption)
+{
+    // The tab strip takes a single "&" as an access key: "Holdings & Income"
+    // showed as "Holdings  Income". The caption itself is kept as named.
+    m_contents[size_t(index)].caption = caption;
+    m_tabs->setTabText(index, plainMenuText(caption));
 }
 
 int ReportParent::currentTab() const
@@ -279,8 +288,9 @@ bool ReportParent::AddReport(qint32 id, bool bGraph)
     const int last = tabCount() - 1;
     {
         const QSignalBlocker quiet(m_tabs);
-        m_tabs->addTab(reportName(id));
+        m_tabs->addTab(QString());
         m_tabs->setTabData(last, ReportTabKey(id));
+        setTabCaption(last, reportName(id));
     }
     m_tabs->setVisible(tabCount() > 1);
     selectTab(last);
@@ -295,7 +305,7 @@ bool ReportParent::AddReport(qint32 id, bool bGraph)
     }
     // The run reads the report's header again: renamed at another
     // workstation since it was listed, the tab takes the name it ran under.
-    m_tabs->setTabText(last, reportName(id));
+    setTabCaption(last, reportName(id));
     Content& added = m_contents[size_t(last)];
     added.started = true;
     added.builtOn = WhatIfState(report->run().engine());
@@ -398,7 +408,7 @@ void ReportParent::ReloadReport(qint32 id)
         return;
     }
     // The designer may have renamed the report.
-    m_tabs->setTabText(index, reportName(id));
+    setTabCaption(index, reportName(id));
     m_stack->setCurrentWidget(report);
     report->RestartReport();
     content.stale = false;
@@ -440,7 +450,7 @@ void ReportParent::followDeletion(ReportGroupKind group, qint32 id)
         if (i != index && !(graph && graph->ReportID == id))
             continue;
         content.deleted = true;
-        m_tabs->setTabText(i, DeletedReportTabCaption(m_tabs->tabText(i)));
+        setTabCaption(i, DeletedReportTabCaption(tabCaption(i)));
     }
     const int shown = currentTab();
     if (m_contents[size_t(shown)].deleted) {
@@ -459,14 +469,14 @@ void ReportParent::followDesign(ReportGroupKind group, qint32 id)
     // The pages shown were laid out by the design before: built again, as
     // a what-if does to the tabs it changed.
     m_contents[size_t(index)].stale = true;
-    m_tabs->setTabText(index, reportName(id));
+    setTabCaption(index, reportName(id));
     if (index == currentTab())
         refreshContent(index);
 }
 
 void ReportParent::setHostCaption()
 {
-    m_caption = tabCount() > 0 ? ReportWindowCaption(m_tabs->tabText(currentTab())) : QString();
+    m_caption = tabCount() > 0 ? ReportWindowCaption(tabCaption(currentTab())) : QString();
     for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
         if (auto* host = qobject_cast<QMdiSubWindow*>(w)) {
             if (!m_caption.isEmpty())

@@ -167,6 +167,7 @@ private:
     void followDesign(ReportGroupKind group, qint32 id);
     void followDeletion(ReportGroupKind group, qint32 id);
     void setHostCaption();
+    void setTabCaption(int index, const QString& caption);
     void dropContent(int index);
     bool addGraph();
     void refreshGraph(int index);

@@ -15,6 +15,7 @@ namespace tavrell::reports {
 struct ReportParent::Content {
     QPointer<Reports> report;
     QPointer<ChartControl> chart;
+    QString caption;             ///< the tab's caption as named; the tab strip shows it through plainMenuText
     int chartIndex = -1;         ///< the graph's index in GraphCharts; -1 for a report
     bool defaultChart = false;   ///< a default portfolio chart, drawn again as such
     bool started = false;        ///< built at least once

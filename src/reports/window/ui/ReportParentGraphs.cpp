@@ -106,8 +106,9 @@ bool ReportParent::addGraph()
 
     const auto addTab = [&](const QString& caption) {
         const QSignalBlocker quiet(m_tabs);
-        m_tabs->addTab(caption);
+        m_tabs->addTab(QString());
         m_tabs->setTabData(last, GraphTabKey(n));
+        setTabCaption(last, caption);
     };
     bool drawn = false;
     if (m_contents[size_t(last)].defaultChart) {
@@ -118,7 +119,7 @@ bool ReportParent::addGraph()
         addTab(graph.TopTitle);
         drawn = graph.ShowPortfolioChart();
         // Drawing sets the titles.
-        m_tabs->setTabText(last, graph.TopTitle);
+        setTabCaption(last, graph.TopTitle);
         // The kind's chart is read from totals by product type, asset class
         // and the like, which a report laid out otherwise (the shipped Open
         // Positions among them) does not hold: rather than an empty graph,
@@ -153,7 +154,7 @@ bool ReportParent::addGraph()
     Content& added = m_contents[size_t(last)];
     if (sourceDeleted) {
         added.deleted = true;
-        m_tabs->setTabText(last, DeletedReportTabCaption(m_tabs->tabText(last)));
+        setTabCaption(last, DeletedReportTabCaption(tabCaption(last)));
     }
     added.started = true;
     added.builtOn = WhatIfState(source->run().engine());
@@ -196,7 +197,7 @@ void ReportParent::refreshGraph(int index)
     graph->ReportGroup = group;
     if (content.defaultChart) {
         graph->ShowPortfolioChart();
-        m_tabs->setTabText(index, graph->TopTitle);
+        setTabCaption(index, graph->TopTitle);
     } else {
         // An edited graph keeps its settings and caption and is drawn over the new rows.
         graph->ShowChart(true, true);
@@ -231,7 +232,7 @@ void ReportParent::formatGraph(int index)
         return;
     // From now on it is an edited graph.
     content.defaultChart = false;
-    m_tabs->setTabText(index, graph->TopTitle);
+    setTabCaption(index, graph->TopTitle);
     graph->ShowChart(true, true);
     setHostCaption();
 }
