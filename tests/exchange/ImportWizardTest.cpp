@@ -1170,3 +1170,31 @@ TEST_P(ImportWizardTest, AnExportsBrowseOffersItsOwnFileTypeAndTakesTheNameTyped
 }
 
 TAVRELL_BOTH_ENGINES(ImportWizardTest);
+
+TEST_P(ImportWizardTest, AUserFieldNamedWithAnAmpersandReadsAsTypedInTheMapMenu)
+{
+    // A user field named at another workstation: the menu took its "&" for
+    // an access key and showed "Fees  Charges"; the fixed labels keep theirs.
+    const QString path = writeFile("Last Name,Fees & Charges\nSmith,10\n");
+    session = wizardSession(true);
+    const UserFieldSource fields = [](const QString& table) -> QList<ImportUserField> {
+        if (table == QLatin1String("clntudf"))
+            return {{QStringLiteral("udf1"), QStringLiteral("Fees & Charges"), FieldType::Text}};
+        return {};
+    };
+    wizard = std::make_unique<frmImportExport>(db(), WizardContext{*options, session, operations, fields});
+    ASSERT_TRUE(test::showActive(wizard.get()));
+    chooseMode(ImportExportMode::ImportContacts);
+    child<QLineEdit>("txtFile")->setText(path);
+    click("cmdNext");
+    ASSERT_EQ(page(), 1);
+    const QList<QAction*> lists = wizard->mapMenu()->actions();
+    ASSERT_GE(lists.size(), 2);
+    EXPECT_EQ(lists.at(1)->menu()->actions().first()->text(), QStringLiteral("Fees && Charges"));
+    QStringList contactLabels;
+    for (QAction* a : lists.at(0)->menu()->actions())
+        contactLabels << a->text();
+    EXPECT_TRUE(contactLabels.contains(QStringLiteral("&SSN/Tax ID"))) << "the fixed access key stays";
+    // Mapped automatically by the header, the Format page names it as typed.
+    EXPECT_EQ(listTexts(child<QListWidget>("lstFields")).last(), QStringLiteral("Fees & Charges  \t\tFees & Charges"));
+}
