@@ -102,10 +102,10 @@ protected:
         DbTest::TearDown();
     }
 
-    void open(bool allRights = true)
+    void open(bool allRights = true, const UserFieldSource& userFields = {})
     {
         session = wizardSession(allRights);
-        wizard = std::make_unique<frmImportExport>(db(), WizardContext{*options, session, operations, {}});
+        wizard = std::make_unique<frmImportExport>(db(), WizardContext{*options, session, operations, userFields});
         ASSERT_TRUE(test::showActive(wizard.get()));
     }
     template <typename T>
@@ -118,6 +118,19 @@ protected:
         for (int i = 0; i < list->count(); ++i)
             if (list->item(i)->data(Qt::UserRole).toInt() == int(mode))
                 list->setCurrentRow(i);
+    }
+    /// A contacts import of `path` on its Format page, in an office whose one
+    /// personal user field is `personalField`.
+    void openContactsImportWithUserField(const QString& path, const QString& personalField)
+    {
+        open(true, [personalField](const QString& table) -> QList<ImportUserField> {
+            if (table == QLatin1String("clntudf"))
+                return {{QStringLiteral("udf1"), personalField, FieldType::Text}};
+            return {};
+        });
+        chooseMode(ImportExportMode::ImportContacts);
+        child<QLineEdit>("txtFile")->setText(path);
+        click("cmdNext");
     }
     // Opens the wizard on an operation and a file, and leaves its first page.
     void openOn(ImportExportMode mode, const QString& path)
@@ -266,18 +279,7 @@ TEST_P(ImportWizardTest, AListWithoutFieldsIsOfferedGreyedInTheMapMenu)
 {
     // An office with personal user fields and no financial ones: the
     // financial list opens on nothing, so it is shown unavailable.
-    const QString path = writeFile("Last Name,Hobby\nSmith,Golf\n");
-    session = wizardSession(true);
-    const UserFieldSource fields = [](const QString& table) -> QList<ImportUserField> {
-        if (table == QLatin1String("clntudf"))
-            return {{QStringLiteral("udf1"), QStringLiteral("Hobby"), FieldType::Text}};
-        return {};
-    };
-    wizard = std::make_unique<frmImportExport>(db(), WizardContext{*options, session, operations, fields});
-    ASSERT_TRUE(test::showActive(wizard.get()));
-    chooseMode(ImportExportMode::ImportContacts);
-    child<QLineEdit>("txtFile")->setText(path);
-    click("cmdNext");
+    openContactsImportWithUserField(writeFile("Last Name,Hobby\nSmith,Golf\n"), QStringLiteral("Hobby"));
     ASSERT_EQ(page(), 1);
     QStringList shown;
     for (QAction* list : wizard->mapMenu()->actions())
@@ -1175,18 +1177,7 @@ TEST_P(ImportWizardTest, AUserFieldNamedWithAnAmpersandReadsAsTypedInTheMapMenu)
 {
     // A user field named at another workstation: the menu took its "&" for
     // an access key and showed "Fees  Charges"; the fixed labels keep theirs.
-    const QString path = writeFile("Last Name,Fees & Charges\nSmith,10\n");
-    session = wizardSession(true);
-    const UserFieldSource fields = [](const QString& table) -> QList<ImportUserField> {
-        if (table == QLatin1String("clntudf"))
-            return {{QStringLiteral("udf1"), QStringLiteral("Fees & Charges"), FieldType::Text}};
-        return {};
-    };
-    wizard = std::make_unique<frmImportExport>(db(), WizardContext{*options, session, operations, fields});
-    ASSERT_TRUE(test::showActive(wizard.get()));
-    chooseMode(ImportExportMode::ImportContacts);
-    child<QLineEdit>("txtFile")->setText(path);
-    click("cmdNext");
+    openContactsImportWithUserField(writeFile("Last Name,Fees & Charges\nSmith,10\n"), QStringLiteral("Fees & Charges"));
     ASSERT_EQ(page(), 1);
     const QList<QAction*> lists = wizard->mapMenu()->actions();
     ASSERT_GE(lists.size(), 2);
