@@ -102,10 +102,10 @@ protected:
         DbTest::TearDown();
     }
 
-    void open(bool allRights = true)
+    void open(bool allRights = true, const UserFieldSource& userFields = {})
     {
         session = wizardSession(allRights);
-        wizard = std::make_unique<frmImportExport>(db(), WizardContext{*options, session, operations, {}});
+        wizard = std::make_unique<frmImportExport>(db(), WizardContext{*options, session, operations, userFields});
         ASSERT_TRUE(test::showActive(wizard.get()));
     }
     template <typename T>
@@ -118,6 +118,19 @@ protected:
         for (int i = 0; i < list->count(); ++i)
             if (list->item(i)->data(Qt::UserRole).toInt() == int(mode))
                 list->setCurrentRow(i);
+    }
+    /// A contacts import of `path` on its Format page, in an office whose one
+    /// personal user field is `personalField`.
+    void openContactsImportWithUserField(const QString& path, const QString& personalField)
+    {
+        open(true, [personalField](const QString& table) -> QList<ImportUserField> {
+            if (table == QLatin1String("clntudf"))
+                return {{QStringLiteral("udf1"), personalField, FieldType::Text}};
+            return {};
+        });
+        chooseMode(ImportExportMode::ImportContacts);
+        child<QLineEdit>("txtFile")->setText(path);
+        click("cmdNext");
     }
     // Opens the wizard on an operation and a file, and leaves its first page.
     void openOn(ImportExportMode mode, const QString& path)
@@ -266,18 +279,7 @@ TEST_P(ImportWizardTest, AListWithoutFieldsIsOfferedGreyedInTheMapMenu)
 {
     // An office with personal user fields and no financial ones: the
     // financial list opens on nothing, so it is shown unavailable.
-    const QString path = writeFile("Last Name,Hobby\nSmith,Golf\n");
-    session = wizardSession(true);
-    const UserFieldSource fields = [](const QString& table) -> QList<ImportUserField> {
-        if (table == QLatin1String("clntudf"))
-            return {{QStringLiteral("udf1"), QStringLiteral("Hobby"), FieldType::Text}};
-        return {};
-    };
-    wizard = std::make_unique<frmImportExport>(db(), WizardContext{*options, session, operations, fields});
-    ASSERT_TRUE(test::showActive(wizard.get()));
-    chooseMode(ImportExportMode::ImportContacts);
-    child<QLineEdit>("txtFile")->setText(path);
-    click("cmdNext");
+    openContactsImportWithUserField(writeFile("Last Name,Hobby\nSmith,Golf\n"), QStringLiteral("Hobby"));
     ASSERT_EQ(page(), 1);
     QStringList shown;
     for (QAction* list : wizard->mapMenu()->actions())
@@ -1170,3 +1172,20 @@ TEST_P(ImportWizardTest, AnExportsBrowseOffersItsOwnFileTypeAndTakesTheNameTyped
 }
 
 TAVRELL_BOTH_ENGINES(ImportWizardTest);
+
+TEST_P(ImportWizardTest, AUserFieldNamedWithAnAmpersandReadsAsTypedInTheMapMenu)
+{
+    // A user field named at another workstation: the menu took its "&" for
+    // an access key and showed "Fees  Charges"; the fixed labels keep theirs.
+    openContactsImportWithUserField(writeFile("Last Name,Fees & Charges\nSmith,10\n"), QStringLiteral("Fees & Charges"));
+    ASSERT_EQ(page(), 1);
+    const QList<QAction*> lists = wizard->mapMenu()->actions();
+    ASSERT_GE(lists.size(), 2);
+    EXPECT_EQ(lists.at(1)->menu()->actions().first()->text(), QStringLiteral("Fees && Charges"));
+    QStringList contactLabels;
+    for (QAction* a : lists.at(0)->menu()->actions())
+        contactLabels << a->text();
+    EXPECT_TRUE(contactLabels.contains(QStringLiteral("&SSN/Tax ID"))) << "the fixed access key stays";
+    // Mapped automatically by the header, the Format page names it as typed.
+    EXPECT_EQ(listTexts(child<QListWidget>("lstFields")).last(), QStringLiteral("Fees & Charges  \t\tFees & Charges"));
+}

@@ -1143,3 +1143,33 @@ TEST_P(ListEditTest, TheWizardOpenedFromAWindowOfTheWorkspaceStandsOverThatWindo
 }
 
 } // namespace
+
+TEST_P(ListEditTest, AUserFieldNamedWithAmpersandAndMarkupReadsAsTypedInTheMenusAndSortLabel)
+{
+    // Named at another workstation: the menus took "&" for an access key
+    // ("Fees  Charges", C underlined) and the sort label drew the markup.
+    const QString name = QStringLiteral("<b>Fees</b> & Charges");
+    t.userFields.contact.append({"udf5", name, FieldType::Text});
+    t.dd.RebuildUserFieldMap("clntudf", t.sources);
+    open(true);
+    namePage("Fees");
+    const auto itemsNamed = [&](QMenu* menu) {
+        QStringList out;
+        for (QAction* g : menu->actions())
+            if (g->menu())
+                for (QAction* item : g->menu()->actions())
+                    if (item->text().contains(u"Fees"))
+                        out << item->text();
+        return out;
+    };
+    EXPECT_EQ(itemsNamed(m_form->mnFields), QStringList{"<b>Fees</b> && Charges"});
+    pickField("Personal User Fields", "<b>Fees</b> && Charges");
+    EXPECT_EQ(m_form->lblSelectedField->text(), name);
+    test::ScriptedMessages messages;
+    messages.answer(vbYes);
+    click(m_form->btnOkay);
+    EXPECT_EQ(itemsNamed(m_form->mnSortFields), QStringList{"<b>Fees</b> && Charges"});
+    chooseSort(0, "Personal User Fields", "<b>Fees</b> && Charges");
+    EXPECT_EQ(m_form->lblSortField[0]->text(), name);
+    EXPECT_EQ(m_form->lblSortField[0]->textFormat(), Qt::PlainText) << "the markup is shown, not drawn";
+}

@@ -10,6 +10,7 @@
 #include "foundation/DbError.h"
 #include "foundation/OfficeLocation.h"
 #include "foundation/Options.h"
+#include "foundation/PlainTip.h"
 #include "foundation/Session.h"
 #include "foundation/Visibility.h"
 #include "shell/CodeListEdits.h"
@@ -582,8 +583,14 @@ void frmImportExport::rebuildMapMenu()
     m_mapMenu->clear();
     const QList<const ImportTargetList*> lists = m_targets.listsForMode(m_mode);
     const auto addTargets = [this](QMenu* menu, const ImportTargetList* list) {
+        // The fixed labels carry their access keys; a user field's is its
+        // description as typed at its workstation, "Fees & Charges" included.
+        const bool userFields = list->table == ImportTargetTable::ContactUserFields
+                                || list->table == ImportTargetTable::ContactUserFields2
+                                || list->table == ImportTargetTable::ProjectUserFields;
         for (const ImportTarget& target : list->targets)
-            menu->addAction(target.label, this, [this, target] { mapSelected(target); });
+            menu->addAction(userFields ? plainMenuText(target.label) : target.label, this,
+                            [this, target] { mapSelected(target); });
     };
     if (lists.size() == 1) {   // the schedule import's one list stands alone
         m_mapMenu->setTitle(lists.first()->caption);

@@ -9,6 +9,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "foundation/FieldFormat.h"
+#include "foundation/PlainTip.h"
 #include "foundation/RecSet.h"
 #include "foundation/ui/WidgetHelpers.h"
 
@@ -366,8 +367,9 @@ void frmListEdit::buildFieldsMenu()
             else if (!f->Hidden)
                 fields.append(f->FieldDesc);
         }
+        // A user field is named at its workstation: "Fees & Charges" reads as typed.
         for (const QString& fieldDesc : std::as_const(fields))
-            group->addAction(fieldDesc, this, [this, desc, fieldDesc] { pickField(desc, fieldDesc); });
+            group->addAction(plainMenuText(fieldDesc), this, [this, desc, fieldDesc] { pickField(desc, fieldDesc); });
         // A group without fields (no user fields defined) would open nothing.
         group->menuAction()->setEnabled(!fields.isEmpty());
         group->menuAction()->setVisible(false);
@@ -644,6 +646,7 @@ QWidget* frmListEdit::buildSortTab()
         label->setObjectName(QStringLiteral("lblSortField%1").arg(level));
         label->setFrameShape(QFrame::StyledPanel);
         label->setMinimumWidth(2500 / Twips);
+        label->setTextFormat(Qt::PlainText);
         auto* ascend = new QRadioButton(QStringLiteral("Ascending"), page);
         auto* descend = new QRadioButton(QStringLiteral("Descending"), page);
         auto* group = new QButtonGroup(page);
@@ -702,7 +705,7 @@ void frmListEdit::BuildFieldTree()
             node->setData(0, Qt::UserRole + 1, f->FieldName);
             if (sortGroup) {
                 const QString name = f->FieldName;
-                sortGroup->addAction(f->FieldDesc, this, [this, alias, name] { SortFieldChange(m_sortLevel, alias, name); });
+                sortGroup->addAction(plainMenuText(f->FieldDesc), this, [this, alias, name] { SortFieldChange(m_sortLevel, alias, name); });
             }
         }
         if (sortGroup)
