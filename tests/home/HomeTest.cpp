@@ -1279,6 +1279,24 @@ TEST_P(HomeTest, ChangingAMessageToHistoryCompletesIt)
     EXPECT_FALSE(texts().contains("Smith - Call Smith back"));
 }
 
+// A message's contact deleted at another workstation since the list was
+// read: its history entry would belong to no contact and be seen by nobody.
+TEST_P(HomeTest, ChangingToHistoryAMessageWhoseContactWasDeletedMeanwhileWritesNothing)
+{
+    message("Call Smith back", 7);
+    Home* home = open();
+    click(rowOf("Smith - Call Smith back"));
+    db().Execute("DELETE FROM clients WHERE id = ?", {7});
+    m_historySaved = true;
+    m_messages.clear();
+    home->tbClick("ChangetoCorrespondence");
+    EXPECT_TRUE(m_histories.isEmpty()) << "no entry is offered for a contact that is gone";
+    EXPECT_EQ(m_messages.texts(), QStringList{"Either this contact has been deleted or you do not have access to his/her information."});
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM message").toInt(), 1) << "the message is kept";
+    EXPECT_TRUE(texts().contains("Call Smith back")) << "it stands again as a message about nobody";
+    EXPECT_FALSE(texts().contains("Smith - Call Smith back"));
+}
+
 // The message poll shows a message over whatever dialog is up and then
 // refreshes the active window: over a command of the page (a question of
 // Complete, a received message, the history entry of one) that rebuild

@@ -14,6 +14,7 @@
 #include "foundation/DocumentOpener.h"
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
+#include "foundation/RowHolds.h"
 #include "foundation/Session.h"
 #include "foundation/Twips.h"
 #include "foundation/Visibility.h"
@@ -1159,6 +1160,23 @@ void Home::changeToHistoryOfMessage(const TodayRow& row, int index)
     const TodayMessage* message = m_list.message(row.key.toInt());
     if (!message || message->message.clientId == 0 || !m_services.addHistory)
         return;
+    // The contact may have been deleted at another workstation since the list
+    // was read: an entry saved for it would belong to no contact.
+    bool exists = false;
+    if (!shell::RunReported(
+            [&] {
+                exists = m_services.tasks.db.scalar(QStringLiteral("SELECT COUNT(*) FROM clients WHERE id = ?"),
+                                                    {message->message.clientId})
+                             .toInt()
+                    > 0;
+            },
+            vbOKOnly))
+        return;
+    if (!exists) {
+        AppMsgBox(contactGoneText(), vbOKOnly | vbExclamation, QStringLiteral("Can't Load Contact"));
+        DoToday();
+        return;
+    }
     if (!m_services.addHistory(message->message.clientId, message->message.text, this))
         return;
     // The entry is made: the message is done with.
