@@ -917,3 +917,26 @@ TEST_P(genGridWidthTest, AHeaderSortShowsTheValuesItBringsIntoViewWhole)
     EXPECT_GT(grid->view()->columnWidth(2), textWidth(wide))
         << "width " << grid->view()->columnWidth(2) << " cuts " << wide.toStdString();
 }
+
+TEST_P(genGridWidthTest, AHeaderSortKeepsACaptionWiderThanItsValuesWhole)
+{
+    // While pressed, the caption reads "Sort": measured then, a column whose
+    // values are narrower than its own caption came out cutting the caption.
+    grid->resize(900, 300);
+    grid->show();
+    grid->InitGrid({.stamps = ChangeKind::Products, .table = "price", .ownerColumn = "prod_id", .sortColumn = 1});
+    grid->AddCol({.column = "id", .width = 0, .type = GridColumnType::Number, .sort = GridSortKind::Number});
+    grid->AddCol({.header = "Date", .column = "price_date", .width = 300, .type = GridColumnType::Date,
+                  .sort = GridSortKind::Date});
+    grid->AddCol({.header = "Closing Quantity", .column = "price", .width = 300, .type = GridColumnType::Currency,
+                  .alignment = GridAlignment::Right, .sort = GridSortKind::PaddedNumber, .decimals = 2});
+    addPrice(QDate(2026, 1, 2), 2.0);
+    grid->SetOwnerid(7);
+    QHeaderView* header = grid->view()->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(2) + 5, 5);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Closing Quantity"));
+    EXPECT_GE(grid->view()->columnWidth(2), header->sectionSizeHint(2))
+        << "width " << grid->view()->columnWidth(2) << " cuts the caption";
+}

@@ -498,12 +498,14 @@ void genGrid::headerReleased()
         m_sortAsc = !m_sortAsc;
         m_model->sortRows(m_sortColumn, m_sortAsc);
         m_headerSorted = true;
-        // The view measures the rows it shows and those near them: sorted,
-        // other rows are there, and a wider value among them is shown whole.
-        measureColumns();
-        fitColumns();
     }
     AddCaptions();
+    // The view measures the rows it shows and those near them: sorted, other
+    // rows are there, and a wider value among them is shown whole. Measured
+    // once the pressed caption ("Sort") is its own again, or a column whose
+    // values are narrower than its caption would cut the caption.
+    measureColumns();
+    fitColumns();
     m_view->setUpdatesEnabled(true);
     m_refillGuard = true;
     if (chosen) {
