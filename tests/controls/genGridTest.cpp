@@ -602,14 +602,23 @@ TEST_P(genGridTest, TheTextOfExpandedRowsTakesTheWidthTheGridHasWhenShownAgain)
 // amounts, one of dates, and a header longer than its column.
 class genGridWidthTest : public genGridTest {
 protected:
-    void configurePrices(int dateWidth, int priceWidth)
+    void configurePrices(int dateWidth, int priceWidth, const char* priceHeader = "Closing Price of the Day",
+                         GridSortKind priceSort = GridSortKind::Text)
     {
         grid->InitGrid({.stamps = ChangeKind::Products, .table = "price", .ownerColumn = "prod_id", .sortColumn = 1});
         grid->AddCol({.column = "id", .width = 0, .type = GridColumnType::Number, .sort = GridSortKind::Number});
         grid->AddCol({.header = "Date", .column = "price_date", .width = dateWidth, .type = GridColumnType::Date,
                       .sort = GridSortKind::Date});
-        grid->AddCol({.header = "Closing Price of the Day", .column = "price", .width = priceWidth,
-                      .type = GridColumnType::Currency, .alignment = GridAlignment::Right, .decimals = 2});
+        grid->AddCol({.header = priceHeader, .column = "price", .width = priceWidth, .type = GridColumnType::Currency,
+                      .alignment = GridAlignment::Right, .sort = priceSort, .decimals = 2});
+    }
+    /// A click on a column's caption, as a user sorts by it.
+    void clickHeader(int column)
+    {
+        QHeaderView* header = grid->view()->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(column) + 5, 5);
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, at);
     }
     void addPrice(const QDate& day, double price)
     {
@@ -886,12 +895,7 @@ TEST_P(genGridWidthTest, AHeaderSortShowsTheValuesItBringsIntoViewWhole)
 {
     grid->resize(900, 300);
     grid->show();
-    grid->InitGrid({.stamps = ChangeKind::Products, .table = "price", .ownerColumn = "prod_id", .sortColumn = 1});
-    grid->AddCol({.column = "id", .width = 0, .type = GridColumnType::Number, .sort = GridSortKind::Number});
-    grid->AddCol({.header = "Date", .column = "price_date", .width = 300, .type = GridColumnType::Date,
-                  .sort = GridSortKind::Date});
-    grid->AddCol({.header = "Price", .column = "price", .width = 300, .type = GridColumnType::Currency,
-                  .alignment = GridAlignment::Right, .sort = GridSortKind::PaddedNumber, .decimals = 2});
+    configurePrices(300, 300, "Price", GridSortKind::PaddedNumber);
     {
         DBase::Transaction tx(db());
         const QDate first(2020, 1, 1);
@@ -907,12 +911,8 @@ TEST_P(genGridWidthTest, AHeaderSortShowsTheValuesItBringsIntoViewWhole)
         if (cell(row, 2).size() > wide.size())
             wide = cell(row, 2);
     ASSERT_NE(cell(0, 2), wide) << "the wide amount is far from the first rows";
-    for (int click = 0; click < 2 && cell(0, 2) != wide; ++click) {
-        QHeaderView* header = grid->view()->horizontalHeader();
-        const QPoint at(header->sectionViewportPosition(2) + 5, 5);
-        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, at);
-    }
+    for (int click = 0; click < 2 && cell(0, 2) != wide; ++click)
+        clickHeader(2);
     ASSERT_EQ(cell(0, 2), wide);
     EXPECT_GT(grid->view()->columnWidth(2), textWidth(wide))
         << "width " << grid->view()->columnWidth(2) << " cuts " << wide.toStdString();
@@ -924,18 +924,11 @@ TEST_P(genGridWidthTest, AHeaderSortKeepsACaptionWiderThanItsValuesWhole)
     // values are narrower than its own caption came out cutting the caption.
     grid->resize(900, 300);
     grid->show();
-    grid->InitGrid({.stamps = ChangeKind::Products, .table = "price", .ownerColumn = "prod_id", .sortColumn = 1});
-    grid->AddCol({.column = "id", .width = 0, .type = GridColumnType::Number, .sort = GridSortKind::Number});
-    grid->AddCol({.header = "Date", .column = "price_date", .width = 300, .type = GridColumnType::Date,
-                  .sort = GridSortKind::Date});
-    grid->AddCol({.header = "Closing Quantity", .column = "price", .width = 300, .type = GridColumnType::Currency,
-                  .alignment = GridAlignment::Right, .sort = GridSortKind::PaddedNumber, .decimals = 2});
+    configurePrices(300, 300, "Closing Quantity", GridSortKind::PaddedNumber);
     addPrice(QDate(2026, 1, 2), 2.0);
     grid->SetOwnerid(7);
+    clickHeader(2);
     QHeaderView* header = grid->view()->horizontalHeader();
-    const QPoint at(header->sectionViewportPosition(2) + 5, 5);
-    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Closing Quantity"));
     EXPECT_GE(grid->view()->columnWidth(2), header->sectionSizeHint(2))
         << "width " << grid->view()->columnWidth(2) << " cuts the caption";
