@@ -26,6 +26,21 @@ QString numberText(const QVariant& value, int decimals, bool showZero, bool curr
     return currency ? number->toCurrencyString(decimals) : number->toLocaleString(decimals);
 }
 
+// A byte of an RTF text in the code page such texts are written in
+// (Windows Western): from 0x80 to 0x9F it holds the typographic quotes,
+// dashes and the euro sign where Latin-1 has control characters.
+QChar windowsWesternChar(int byte)
+{
+    static constexpr char16_t high[32] = {
+        0x20ac, 0x0081, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008d, 0x017d, 0x008f, 0x0090, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
+        0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0x009d, 0x017e, 0x0178,
+    };
+    if (byte >= 0x80 && byte < 0xa0)
+        return QChar(high[byte - 0x80]);
+    return QChar::fromLatin1(static_cast<char>(byte));
+}
+
 } // namespace
 
 QString VariantText(const QVariant& value)
@@ -225,6 +240,14 @@ QString RtfToPlainText(const QString& rtf)
                 } else if (word == u"u" && hasParam) {
                     put(QChar(static_cast<char16_t>(param < 0 ? param + 65536 : param)));
                     pendingSkip = stack.back().ucSkip;
+                } else if (word == u"lquote") {
+                    put(QChar(0x2018));
+                } else if (word == u"rquote") {
+                    put(QChar(0x2019));
+                } else if (word == u"ldblquote") {
+                    put(QChar(0x201c));
+                } else if (word == u"rdblquote") {
+                    put(QChar(0x201d));
                 } else if (word == u"emdash") {
                     put(QChar(0x2014));
                 } else if (word == u"endash") {
@@ -239,7 +262,7 @@ QString RtfToPlainText(const QString& rtf)
                 bool ok = false;
                 const int code = rtf.mid(i + 2, 2).toInt(&ok, 16);
                 if (ok)
-                    put(QChar::fromLatin1(static_cast<char>(code)));
+                    put(windowsWesternChar(code));
                 i += 4;
             } else if (next == u'\r' || next == u'\n') {
                 put(u'\n');
