@@ -4,6 +4,7 @@
 #include "foundation/DateText.h"
 #include "foundation/DecimalNumber.h"
 
+#include <QHash>
 #include <QSet>
 #include <vector>
 
@@ -176,6 +177,14 @@ QString RtfToPlainText(const QString& rtf)
         QStringLiteral("filetbl"), QStringLiteral("revtbl"), QStringLiteral("fldinst"),
     };
 
+    // The typographic characters a rich-text editor writes as control words.
+    static const QHash<QString, QChar> namedCharacters = {
+        {QStringLiteral("lquote"), QChar(0x2018)},    {QStringLiteral("rquote"), QChar(0x2019)},
+        {QStringLiteral("ldblquote"), QChar(0x201c)}, {QStringLiteral("rdblquote"), QChar(0x201d)},
+        {QStringLiteral("emdash"), QChar(0x2014)},    {QStringLiteral("endash"), QChar(0x2013)},
+        {QStringLiteral("bullet"), QChar(0x2022)},
+    };
+
     struct State {
         bool skip = false;
         int ucSkip = 1;
@@ -240,20 +249,8 @@ QString RtfToPlainText(const QString& rtf)
                 } else if (word == u"u" && hasParam) {
                     put(QChar(static_cast<char16_t>(param < 0 ? param + 65536 : param)));
                     pendingSkip = stack.back().ucSkip;
-                } else if (word == u"lquote") {
-                    put(QChar(0x2018));
-                } else if (word == u"rquote") {
-                    put(QChar(0x2019));
-                } else if (word == u"ldblquote") {
-                    put(QChar(0x201c));
-                } else if (word == u"rdblquote") {
-                    put(QChar(0x201d));
-                } else if (word == u"emdash") {
-                    put(QChar(0x2014));
-                } else if (word == u"endash") {
-                    put(QChar(0x2013));
-                } else if (word == u"bullet") {
-                    put(QChar(0x2022));
+                } else if (const auto named = namedCharacters.constFind(word); named != namedCharacters.constEnd()) {
+                    put(*named);
                 }
             } else if (next == u'*') {
                 stack.back().skip = true;
