@@ -456,7 +456,7 @@ bool DBase::open(const ConnectionSettings& settings, OpenAs as, QString* error)
         // A reader opens beside a connection that has done the upgrade, and
         // may hold the write lock the upgrade would wait for.
         if (as == OpenAs::Office)
-            upgradeOfficeSchema(*this);
+            upgradeOfficeSchemaOfThisVersion(*this);
         if (as != OpenAs::NewOffice)
             reloadKeyRange();
     } catch (const DbError& e) {

@@ -4,6 +4,7 @@
 #include "foundation/DateText.h"
 #include "foundation/DecimalNumber.h"
 
+#include <QHash>
 #include <QSet>
 #include <vector>
 
@@ -24,6 +25,21 @@ QString numberText(const QVariant& value, int decimals, bool showZero, bool curr
     if (decimals < 0)
         decimals = RegionalDefaultDecimals;
     return currency ? number->toCurrencyString(decimals) : number->toLocaleString(decimals);
+}
+
+// A byte of an RTF text in the code page such texts are written in
+// (Windows Western): from 0x80 to 0x9F it holds the typographic quotes,
+// dashes and the euro sign where Latin-1 has control characters.
+QChar windowsWesternChar(int byte)
+{
+    static constexpr char16_t high[32] = {
+        0x20ac, 0x0081, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008d, 0x017d, 0x008f, 0x0090, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
+        0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0x009d, 0x017e, 0x0178,
+    };
+    if (byte >= 0x80 && byte < 0xa0)
+        return QChar(high[byte - 0x80]);
+    return QChar::fromLatin1(static_cast<char>(byte));
 }
 
 } // namespace
@@ -161,6 +177,14 @@ QString RtfToPlainText(const QString& rtf)
         QStringLiteral("filetbl"), QStringLiteral("revtbl"), QStringLiteral("fldinst"),
     };
 
+    // The typographic characters a rich-text editor writes as control words.
+    static const QHash<QString, QChar> namedCharacters = {
+        {QStringLiteral("lquote"), QChar(0x2018)},    {QStringLiteral("rquote"), QChar(0x2019)},
+        {QStringLiteral("ldblquote"), QChar(0x201c)}, {QStringLiteral("rdblquote"), QChar(0x201d)},
+        {QStringLiteral("emdash"), QChar(0x2014)},    {QStringLiteral("endash"), QChar(0x2013)},
+        {QStringLiteral("bullet"), QChar(0x2022)},
+    };
+
     struct State {
         bool skip = false;
         int ucSkip = 1;
@@ -225,12 +249,8 @@ QString RtfToPlainText(const QString& rtf)
                 } else if (word == u"u" && hasParam) {
                     put(QChar(static_cast<char16_t>(param < 0 ? param + 65536 : param)));
                     pendingSkip = stack.back().ucSkip;
-                } else if (word == u"emdash") {
-                    put(QChar(0x2014));
-                } else if (word == u"endash") {
-                    put(QChar(0x2013));
-                } else if (word == u"bullet") {
-                    put(QChar(0x2022));
+                } else if (const auto named = namedCharacters.constFind(word); named != namedCharacters.constEnd()) {
+                    put(*named);
                 }
             } else if (next == u'*') {
                 stack.back().skip = true;
@@ -239,7 +259,7 @@ QString RtfToPlainText(const QString& rtf)
                 bool ok = false;
                 const int code = rtf.mid(i + 2, 2).toInt(&ok, 16);
                 if (ok)
-                    put(QChar::fromLatin1(static_cast<char>(code)));
+                    put(windowsWesternChar(code));
                 i += 4;
             } else if (next == u'\r' || next == u'\n') {
                 put(u'\n');

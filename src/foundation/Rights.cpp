@@ -12,7 +12,9 @@ void RightsTable::LoadRights(int levelIndex, const RecSet& sysinfo)
         const QString name = sysinfo.Cols(QStringLiteral("level%1name").arg(n)).toString();
         m_levelNames[n - 1] = name.isEmpty() ? QStringLiteral("Level %1").arg(n) : name;
     }
-    QString levelRights;
+    // A level that is none of the ten (an employee row whose level is empty
+    // or out of range) grants nothing: an empty string would grant everything.
+    QString levelRights(Size, u'0');
     if (levelIndex >= 0 && levelIndex < 10)
         levelRights = sysinfo.Cols(QStringLiteral("level%1").arg(levelIndex + 1)).toString();
     setLevelRights(levelRights);

@@ -2,6 +2,8 @@
 
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/Schema.h"
 
 #include <QHash>
 #include <QSet>
@@ -236,6 +238,21 @@ void upgradeOfficeSchema(DBase& db)
     for (const QString& name : retired)
         db.Execute(QStringLiteral("DROP INDEX %1").arg(name));
     tx.commit();
+}
+
+void upgradeOfficeSchemaOfThisVersion(DBase& db)
+{
+    QVariant stored;
+    try {
+        stored = db.scalar(QStringLiteral("SELECT dbversion FROM sysinfo"));
+    } catch (const DbError&) {
+        return; // no office, or no version to read: the logon says so
+    }
+    // Read as the logon's version check reads it.
+    bool ok = false;
+    const double version = stored.toString().trimmed().toDouble(&ok);
+    if (ok && version == Schema::version().toDouble())
+        upgradeOfficeSchema(db);
 }
 
 } // namespace tavrell

@@ -16,4 +16,10 @@ class DBase;
 /// Throws DbError when the engine refuses a change; nothing is changed then.
 void upgradeOfficeSchema(DBase& db);
 
+/// upgradeOfficeSchema for an office that holds this program's schema
+/// version. One of an older or a newer version is left as it is: the logon
+/// refuses it, and the database utility (or a newer program) upgrades it
+/// from what it holds, not from what this program made of it.
+void upgradeOfficeSchemaOfThisVersion(DBase& db);
+
 } // namespace tavrell

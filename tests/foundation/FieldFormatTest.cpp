@@ -73,6 +73,11 @@ TEST_F(FieldFormat, FormatsEveryTypeByItsRule)
         {"rich text", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Growth\\par Income\\par}", 72, 0, false,
          "Growth\nIncome"},
         {"rich text escapes", "{\\rtf1 caf\\'e9 \\{x\\} \\u8364?}", 72, 0, false, "caf\u00e9 {x} \u20ac"},
+        {"rich text quotes and dashes by name", "{\\rtf1\\ansi Don\\rquote t \\lquote x\\rquote  \\ldblquote y\\rdblquote }",
+         72, 0, false, "Don\u2019t \u2018x\u2019 \u201cy\u201d"},
+        {"rich text bytes of the Windows code page",
+         "{\\rtf1\\ansi\\ansicpg1252 \\'93Fee\\'94 \\'80 5 \\'96 client\\'92s}", 72, 0, false,
+         "\u201cFee\u201d \u20ac 5 \u2013 client\u2019s"},
         {"plain text in a rich-text field", "just words", 72, 0, false, "just words"},
     };
     for (const FormatCase& c : cases)

@@ -453,6 +453,28 @@ TEST_P(LogonTest, VisibleUsersWithoutExtaccessHoldOnlyTheUser)
     EXPECT_EQ(visibleIds(s), QList<int>{me});
 }
 
+// An employee row without a level of the ten (an older office's, or one
+// written outside the administration) logged on with every right, and so saw
+// every employee's records.
+TEST_P(LogonTest, AnEmployeeWithoutALevelOfTheTenHasNoRights)
+{
+    const QString pw = PasswordHash::hash("pw");
+    const int other = addUser("Other", "other", pw, 3);
+    for (const QVariant& level : {QVariant(QMetaType(QMetaType::Int)), QVariant(0), QVariant(11)}) {
+        const int me = addUser("Me", "me", pw, 3);
+        db().Execute("UPDATE users SET accLevel = ? WHERE id = ?", {level, me});
+        Session s;
+        ASSERT_EQ(logon("me", "pw", s), LogonResult::LoggedOn) << level.toString().toStdString();
+        EXPECT_FALSE(s.Rights(Right::AccessAllClientsAndNonClients)) << level.toString().toStdString();
+        EXPECT_FALSE(s.Rights(Right::Contacts)) << level.toString().toStdString();
+        EXPECT_FALSE(s.Rights(Right::ModifySetupConfiguration)) << level.toString().toStdString();
+        EXPECT_EQ(visibleIds(s), QList<int>{me}) << level.toString().toStdString();
+        db().Execute("DELETE FROM rts");
+        db().Execute("DELETE FROM users WHERE id = ?", {me});
+    }
+    Q_UNUSED(other);
+}
+
 TEST_P(LogonTest, VisibleUsersWithTheRightToSeeAll)
 {
     const int group = addUser("Group", {}, {}, 0, 1);

@@ -230,3 +230,22 @@ TEST_P(StoredRightsTest, EachRightIsTheStoredNumberAndCaption)
         }
     }
 }
+
+// An employee row whose level is empty or none of the ten reads as no level
+// at all; its rights are those of no level, not every right there is.
+TEST_P(StoredRightsTest, ALevelOutsideTheTenGrantsNothing)
+{
+    db().Execute("UPDATE sysinfo SET level10 = ''");
+    auto sysinfo = db().OpenRecordset("SELECT * FROM sysinfo");
+    for (int levelIndex : {-1, 10, 32767}) {
+        RightsTable table;
+        table.LoadRights(levelIndex, *sysinfo);
+        for (int i : definedRows())
+            EXPECT_FALSE(table.granted(i)) << "level index " << levelIndex << ": right " << i;
+        EXPECT_EQ(table.LevelNames(10), "Administrator") << levelIndex;
+    }
+    // The level of the last column is still read as it is stored.
+    RightsTable administrator;
+    administrator.LoadRights(9, *sysinfo);
+    EXPECT_TRUE(administrator.Rights(Right::AccessAllClientsAndNonClients));
+}

@@ -93,6 +93,32 @@ TEST_P(SchemaUpgradeTest, AnOlderFileReadsItsPricesExactlyAfterOpening)
         EXPECT_EQ(again.scalar(indexes, {QString::fromLatin1(retired)}).toInt(), 0) << retired;
 }
 
+// The logon refuses an office of another version, and the database utility
+// or a newer program upgrades it from what it holds: opening it for the
+// logon's version check must not rebuild it to this program's schema first.
+TEST_P(SchemaUpgradeTest, AnOfficeOfAnotherVersionIsOpenedAsItIs)
+{
+    makeOlderFile();
+    const QString indexes = GetParam() == Engine::PostgreSQL
+                                ? "SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname = ?"
+                                : "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?";
+    for (const char* version : {"6", "7", "6.6"}) {
+        db().Execute("UPDATE sysinfo SET dbversion = ?", {QString::fromLatin1(version)});
+        DBase office;
+        ASSERT_TRUE(office.DBInit(settings())) << version;
+        EXPECT_EQ(office.scalar("SELECT unitprice FROM trans WHERE id = 1").toLongLong(), 123456) << version;
+        EXPECT_EQ(office.scalar(indexes, {QStringLiteral("ix_trans_buyid")}).toInt(), 1) << version;
+        EXPECT_EQ(office.scalar(indexes, {QStringLiteral("ix_trans_closes")}).toInt(), 0) << version;
+        office.CloseDB();
+    }
+    // Once it holds this version, the same office is brought up to date.
+    db().Execute("UPDATE sysinfo SET dbversion = ?", {Schema::version()});
+    DBase current;
+    ASSERT_TRUE(current.DBInit(settings()));
+    EXPECT_EQ(priceIn(current, "SELECT unitprice FROM trans WHERE id = 1").toPlain(), "12.3456");
+    EXPECT_EQ(current.scalar(indexes, {QStringLiteral("ix_trans_buyid")}).toInt(), 0);
+}
+
 } // namespace
 
 namespace {
