@@ -362,6 +362,26 @@ TEST_P(ModelSetupTest, AProductAddedTwiceIsListedOnceAndRemovingGivesItsTargetBa
     EXPECT_DOUBLE_EQ(unspecified(ModelLevel::Product), 100);
 }
 
+TEST_P(ModelSetupTest, AProductDeletedWhileTheModelWasOpenIsNotWrittenBack)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 gone = newProduct("GONE");
+    setup->load(4);
+    const int kept = setup->addProduct(product, "ACME");
+    ASSERT_EQ(setup->setTarget(ModelLevel::Product, kept, exactAmount("15")), ModelEdit::Done);
+    const int deleted = setup->addProduct(gone, "GONE");
+    ASSERT_EQ(setup->setTarget(ModelLevel::Product, deleted, exactAmount("25")), ModelEdit::Done);
+    // Another workstation deletes the product, and the model rows naming it.
+    db().Execute("DELETE FROM modeling WHERE FieldType = 3 AND Field = ?", {QString::number(gone)});
+    db().Execute("DELETE FROM products WHERE id = ?", {gone});
+    setup->save();
+    EXPECT_EQ(stored(), QStringList{QStringLiteral("3:%1=15").arg(product)});
+    // What a comparison reads: the deleted product's share is unassigned again.
+    const trading::ModelTargets model = trading::LoadModel(db(), {.userId = 5, .objective = 4}, *choices);
+    EXPECT_DOUBLE_EQ(model.level(ModelLevel::Product).first().target, 85);
+}
+
 TEST_P(ModelSetupTest, ASaveRewritesTheModelWholeKeepingTheHiddenSectorsAndDroppingZeros)
 {
     if (IsSkipped() || HasFatalFailure())
