@@ -105,10 +105,16 @@ ModelEdit ModelSetup::removeProduct(int index)
     return ModelEdit::Done;
 }
 
-void ModelSetup::save()
+bool ModelSetup::save()
 {
     const QString tag = QString::number(m_objective);
     DBase::Transaction tx(m_db);
+    const QVariant objective = m_db.scalar(QStringLiteral("SELECT id FROM choices WHERE tag = ? AND idx = ?"),
+                                           {QStringLiteral("invobj"), m_objective});
+    if (!objective.isValid() || !HoldRowNow(m_db, "choices", objective.toInt())) {
+        m_changed = false;
+        return false;
+    }
     // A product deleted at another workstation while the dialog was open
     // took its rows with it: written again, its target would stay in the
     // model with nothing to name it, taken from "Unspecified" by every
@@ -137,6 +143,7 @@ void ModelSetup::save()
                         rows);
     tx.commit();
     m_changed = false;
+    return true;
 }
 
 } // namespace tavrell::analysis

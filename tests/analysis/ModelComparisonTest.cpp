@@ -288,6 +288,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('indsecs', 'Energy', 7, 10000)");
+        db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('invobj', 'Growth', 4, 0)");
         setup = std::make_unique<ModelSetup>(db(), 5, *choices);
     }
     QStringList stored()
@@ -380,6 +381,22 @@ TEST_P(ModelSetupTest, AProductDeletedWhileTheModelWasOpenIsNotWrittenBack)
     // What a comparison reads: the deleted product's share is unassigned again.
     const trading::ModelTargets model = trading::LoadModel(db(), {.userId = 5, .objective = 4}, *choices);
     EXPECT_DOUBLE_EQ(model.level(ModelLevel::Product).first().target, 85);
+}
+
+TEST_P(ModelSetupTest, AnObjectiveDeletedWhileItsModelWasOpenGetsNoRowsBack)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    setup->load(4);
+    ASSERT_EQ(setup->setTarget(ModelLevel::AssetClass, itemOf(ModelLevel::AssetClass, "Equity"), exactAmount("60")),
+              ModelEdit::Done);
+    // Another workstation deletes the objective, and its rows; the code is
+    // free for the next objective added.
+    db().Execute("DELETE FROM choices WHERE tag = 'invobj' AND idx = 4");
+    db().Execute("DELETE FROM modeling WHERE modeltag = '4'");
+    EXPECT_FALSE(setup->save());
+    EXPECT_TRUE(stored().isEmpty()) << stored().join(u'|').toStdString();
+    EXPECT_FALSE(setup->changed()) << "the edits have nothing left to be saved to";
 }
 
 TEST_P(ModelSetupTest, ASaveRewritesTheModelWholeKeepingTheHiddenSectorsAndDroppingZeros)

@@ -220,6 +220,28 @@ TEST_P(frmModelSetupTest, AProductAddedTwiceIsOneRowAndOkSavesIt)
     EXPECT_EQ(stored("4"), QStringList{QStringLiteral("%1=15").arg(product)});
 }
 
+TEST_P(frmModelSetupTest, AnObjectiveDeletedMeanwhileGetsNoRowsAndOkSaysSo)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    objectives();
+    ScriptedMessages messages;
+    frmModelSetup dialog(servicesFor());
+    dialog.show();
+    dialog.tabModel->setCurrentIndex(int(ModelLevel::Product));
+    QTest::mouseClick(dialog.cmdAdd, Qt::LeftButton);
+    answerTarget("15");
+    QTest::mouseClick(dialog.cmdEdit[size_t(ModelLevel::Product)], Qt::LeftButton);
+    // Another workstation deletes the objective being edited, and its rows.
+    db().Execute("DELETE FROM choices WHERE tag = 'invobj' AND idx = 4");
+    db().Execute("DELETE FROM modeling WHERE modeltag = '4'");
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(messages.texts(),
+              QStringList{"The model could not be saved: the investment objective Growth no longer exists."});
+    EXPECT_TRUE(stored("4").isEmpty()) << stored("4").join(u'|').toStdString();
+    EXPECT_FALSE(dialog.isVisible()) << "OK closes the dialog: there is nothing left to save to";
+}
+
 // The Find dialog, as the user meets it, over a product deleted at another
 // workstation after its search listed it: a caller that keeps what it is
 // handed has it refused and goes on with the next choice (here, Cancel);

@@ -279,13 +279,19 @@ bool frmModelSetup::SaveMe(bool ask)
             != vbYes)
             return true;
     }
-    WaitCursor wait;
+    bool saved = false;
     try {
-        m_setup->save();
+        WaitCursor wait;
+        saved = m_setup->save();
     } catch (const DbError& e) {
         AppMsgBox(QStringLiteral("The model could not be saved: ") + e.text(), vbExclamation);
         return false;
     }
+    // Deleted at another workstation: there is nothing left to save the targets to.
+    if (!saved)
+        AppMsgBox(QStringLiteral("The model could not be saved: the investment objective ")
+                      + lstInvObj->item(m_loadedRow)->text() + QStringLiteral(" no longer exists."),
+                  vbExclamation);
     return true;
 }
 
