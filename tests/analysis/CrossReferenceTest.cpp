@@ -255,6 +255,34 @@ TEST_P(CrossReferenceTest, HeldBetweenDatesCountsWhatClosedFromTheStart)
     EXPECT_EQ(AssignCrossRefAccounts(s, *engine), (QList<qint32>{closedAfter, holding}));
 }
 
+TEST_P(CrossReferenceTest, HeldBetweenDatesCountsALotSoldInPartsByItsLastClose)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 p = newProduct("XYZ", "25");
+    // Sold in two parts, both from the start on.
+    const qint32 parts = named("PARTS");
+    const qint32 a = buy(parts, p, QDate(2024, 1, 2), 10);
+    sell(parts, p, a, QDate(2024, 7, 1), 4);
+    sell(parts, p, a, QDate(2024, 8, 1), 6);
+    // Two lots, each sold on its own, the first before the start.
+    const qint32 lots = named("LOTS");
+    const qint32 b = buy(lots, p, QDate(2024, 1, 2), 5);
+    const qint32 c = buy(lots, p, QDate(2024, 1, 3), 5);
+    sell(lots, p, b, QDate(2024, 3, 1), 5);
+    sell(lots, p, c, QDate(2024, 7, 1), 5);
+    // Sold in two parts before the start: not held in the period.
+    const qint32 early = named("EARLY");
+    const qint32 d = buy(early, p, QDate(2024, 1, 2), 10);
+    sell(early, p, d, QDate(2024, 2, 1), 4);
+    sell(early, p, d, QDate(2024, 3, 1), 6);
+
+    auto engine = lightEngine({parts, lots, early}, QDate::currentDate(), QDate(2024, 6, 15));
+    const CrossReferenceScreening s = nFirstCrossReference(*engine, db(), holdsOf({p}, HowHeld::HeldBetweenDates));
+    EXPECT_EQ(selectedLots(*engine, names), (QStringList{"PARTS|10|1", "LOTS|10|1"}));
+    EXPECT_EQ(AssignCrossRefAccounts(s, *engine), (QList<qint32>{parts, lots}));
+}
+
 TEST_P(CrossReferenceTest, FormerlyHeldSummariesAndTheClosedLimit)
 {
     if (IsSkipped() || HasFatalFailure())
