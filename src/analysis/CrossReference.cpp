@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <cmath>
 #include <new>
+#include <optional>
 #include <span>
 
 namespace tavrell::analysis {
@@ -141,8 +142,10 @@ private:
         Currency proceeds;
         Currency gain;
         Price averagePrice;
-        /// When the last of the sold lots counted in `bought` closed.
+        /// The sold lots counted in `bought`: when the last of them closed,
+        /// and the unit price of the first.
         QDateTime lastClosed;
+        std::optional<Price> firstSoldPrice;
     };
 
     bool currently() const { return m_code == HowHeld::CurrentlyHolds; }
@@ -192,7 +195,7 @@ private:
                 if (isHeld(m_group.bought)) {
                     m_group.bought = 0;
                     m_group.cost = m_group.value = m_group.proceeds = Currency();
-                    m_group.lastClosed = QDateTime();
+                    forgetSoldLots();
                 }
                 addHolding(lot, false);
                 if (!m_aggregate) {
@@ -269,6 +272,8 @@ private:
     {
         if (!m_group.lastClosed.isValid() || lot.dtClosed > m_group.lastClosed)
             m_group.lastClosed = lot.dtClosed;
+        if (!m_group.firstSoldPrice)
+            m_group.firstSoldPrice = lot.fUnitPrice;
         m_group.bought += lot.fBuySellQuant;
         m_group.cost += amountOf(m_engine, lot, trading::QuantityBasis::Bought);
         const auto closes = m_closesOf.values(lot.lPurchaseID);
@@ -283,7 +288,13 @@ private:
     {
         m_group.bought = 0;
         m_group.cost = m_group.proceeds = Currency();
+        forgetSoldLots();
+    }
+
+    void forgetSoldLots()
+    {
         m_group.lastClosed = QDateTime();
+        m_group.firstSoldPrice.reset();
     }
 
     void select(Transaction& target) { m_engine.AddReportRow(target.lPurchaseID); }
@@ -291,7 +302,11 @@ private:
     void writeFormerSummary(Transaction& t) const
     {
         const Group& g = m_group;
-        t.fOrigPrice = t.fUnitPrice;
+        // A summary that moved on to a close (a lot sold in parts) shows
+        // what the position cost, not the close's own sale price.
+        t.fOrigPrice = trading::IsOpeningTrans(trading::TransType(t.nTypeOfTrans)) || !g.firstSoldPrice
+                           ? t.fUnitPrice
+                           : *g.firstSoldPrice;
         t.fBasisCost = g.cost;
         t.fDispQuant = g.bought;
         t.fMarketVal = Currency();
@@ -342,7 +357,7 @@ private:
             writeFormerSummary(t);
             g.proceeds = Currency();
             g.bought = 0;
-            g.lastClosed = QDateTime();
+            forgetSoldLots();
         }
         select(t);
     }

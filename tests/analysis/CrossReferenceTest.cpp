@@ -283,6 +283,38 @@ TEST_P(CrossReferenceTest, HeldBetweenDatesCountsALotSoldInPartsByItsLastClose)
     EXPECT_EQ(AssignCrossRefAccounts(s, *engine), (QList<qint32>{parts, lots}));
 }
 
+TEST_P(CrossReferenceTest, ASummaryMovedOnToACloseShowsWhatThePositionCost)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 p = newProduct("XYZ", "25");
+    const qint32 parts = named("PARTS");
+    const qint32 a = buy(parts, p, QDate(2024, 1, 2), 10, "10");
+    sell(parts, p, a, QDate(2024, 7, 1), 4, "15");
+    sell(parts, p, a, QDate(2024, 8, 1), 6, "16");
+    struct Case {
+        const char* name;
+        HowHeld code;
+        bool aggregate;
+    };
+    const Case cases[] = {
+        {"ever held, aggregated", HowHeld::EverHeld, true},
+        {"ever held, a row a lot", HowHeld::EverHeld, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto engine = lightEngine({parts});
+        nFirstCrossReference(*engine, db(), holdsOf({p}, c.code, c.aggregate));
+        const trading::Transaction* summary = selectedOf(*engine, parts);
+        ASSERT_TRUE(summary);
+        // The unit cost is the purchase's, never the last sale's 16.
+        EXPECT_EQ(summary->fOrigPrice.toString(2), QStringLiteral("10.00"));
+        EXPECT_EQ(summary->fDispQuant, 10);
+        EXPECT_EQ(summary->fBasisCost.toString(2), QStringLiteral("100.00"));
+        EXPECT_EQ(summary->fGainLoss.toString(2), QStringLiteral("56.00"));
+    }
+}
+
 TEST_P(CrossReferenceTest, FormerlyHeldSummariesAndTheClosedLimit)
 {
     if (IsSkipped() || HasFatalFailure())
