@@ -34,6 +34,16 @@ protected:
         r.aggregate = aggregate;
         return r;
     }
+    /// A new account that bought 10 of `product` at 10 on 2 January 2024 and
+    /// sold them in two parts: 4 at 15 on `first`, 6 at 16 on `second`.
+    qint32 soldInParts(const char* number, qint32 product, const QDate& first, const QDate& second)
+    {
+        const qint32 account = named(number);
+        const qint32 lot = buy(account, product, QDate(2024, 1, 2), 10, "10");
+        sell(account, product, lot, first, 4, "15");
+        sell(account, product, lot, second, 6, "16");
+        return account;
+    }
     /// The symbols of the products of the selected lots, in lot order.
     static QStringList selectedSymbols(const positions::GetPortData& engine)
     {
@@ -261,10 +271,7 @@ TEST_P(CrossReferenceTest, HeldBetweenDatesCountsALotSoldInPartsByItsLastClose)
         return;
     const qint32 p = newProduct("XYZ", "25");
     // Sold in two parts, both from the start on.
-    const qint32 parts = named("PARTS");
-    const qint32 a = buy(parts, p, QDate(2024, 1, 2), 10);
-    sell(parts, p, a, QDate(2024, 7, 1), 4);
-    sell(parts, p, a, QDate(2024, 8, 1), 6);
+    const qint32 parts = soldInParts("PARTS", p, QDate(2024, 7, 1), QDate(2024, 8, 1));
     // Two lots, each sold on its own, the first before the start.
     const qint32 lots = named("LOTS");
     const qint32 b = buy(lots, p, QDate(2024, 1, 2), 5);
@@ -272,10 +279,7 @@ TEST_P(CrossReferenceTest, HeldBetweenDatesCountsALotSoldInPartsByItsLastClose)
     sell(lots, p, b, QDate(2024, 3, 1), 5);
     sell(lots, p, c, QDate(2024, 7, 1), 5);
     // Sold in two parts before the start: not held in the period.
-    const qint32 early = named("EARLY");
-    const qint32 d = buy(early, p, QDate(2024, 1, 2), 10);
-    sell(early, p, d, QDate(2024, 2, 1), 4);
-    sell(early, p, d, QDate(2024, 3, 1), 6);
+    const qint32 early = soldInParts("EARLY", p, QDate(2024, 2, 1), QDate(2024, 3, 1));
 
     auto engine = lightEngine({parts, lots, early}, QDate::currentDate(), QDate(2024, 6, 15));
     const CrossReferenceScreening s = nFirstCrossReference(*engine, db(), holdsOf({p}, HowHeld::HeldBetweenDates));
@@ -288,10 +292,7 @@ TEST_P(CrossReferenceTest, ASummaryMovedOnToACloseShowsWhatThePositionCost)
     if (IsSkipped() || HasFatalFailure())
         return;
     const qint32 p = newProduct("XYZ", "25");
-    const qint32 parts = named("PARTS");
-    const qint32 a = buy(parts, p, QDate(2024, 1, 2), 10, "10");
-    sell(parts, p, a, QDate(2024, 7, 1), 4, "15");
-    sell(parts, p, a, QDate(2024, 8, 1), 6, "16");
+    const qint32 parts = soldInParts("PARTS", p, QDate(2024, 7, 1), QDate(2024, 8, 1));
     struct Case {
         const char* name;
         HowHeld code;

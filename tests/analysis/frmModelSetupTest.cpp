@@ -60,6 +60,14 @@ protected:
             if (list->topLevelItem(i)->text(0) == name)
                 list->setCurrentItem(list->topLevelItem(i));
     }
+    /// Adds the picked product on the product tab and gives it 15 %.
+    static void addProductAt15(frmModelSetup& dialog)
+    {
+        dialog.tabModel->setCurrentIndex(int(ModelLevel::Product));
+        QTest::mouseClick(dialog.cmdAdd, Qt::LeftButton);
+        answerTarget("15");
+        QTest::mouseClick(dialog.cmdEdit[size_t(ModelLevel::Product)], Qt::LeftButton);
+    }
     /// Answers the target dialog with `typed`.
     static void answerTarget(const QString& typed)
     {
@@ -208,11 +216,8 @@ TEST_P(frmModelSetupTest, AProductAddedTwiceIsOneRowAndOkSavesIt)
     ScriptedMessages messages;
     frmModelSetup dialog(servicesFor());
     dialog.show();
-    dialog.tabModel->setCurrentIndex(int(ModelLevel::Product));
+    addProductAt15(dialog);
     QTreeWidget* products = dialog.lstTargets[size_t(ModelLevel::Product)];
-    QTest::mouseClick(dialog.cmdAdd, Qt::LeftButton);
-    answerTarget("15");
-    QTest::mouseClick(dialog.cmdEdit[size_t(ModelLevel::Product)], Qt::LeftButton);
     QTest::mouseClick(dialog.cmdAdd, Qt::LeftButton);
     EXPECT_EQ(rows(products), (QStringList{"Unspecified=85.00 %", "ACME=15.00 %"}));
     QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
@@ -228,10 +233,7 @@ TEST_P(frmModelSetupTest, AnObjectiveDeletedMeanwhileGetsNoRowsAndOkSaysSo)
     ScriptedMessages messages;
     frmModelSetup dialog(servicesFor());
     dialog.show();
-    dialog.tabModel->setCurrentIndex(int(ModelLevel::Product));
-    QTest::mouseClick(dialog.cmdAdd, Qt::LeftButton);
-    answerTarget("15");
-    QTest::mouseClick(dialog.cmdEdit[size_t(ModelLevel::Product)], Qt::LeftButton);
+    addProductAt15(dialog);
     // Another workstation deletes the objective being edited, and its rows.
     db().Execute("DELETE FROM choices WHERE tag = 'invobj' AND idx = 4");
     db().Execute("DELETE FROM modeling WHERE modeltag = '4'");
