@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
@@ -206,6 +207,22 @@ TEST_P(frmModelSetupTest, ARefusedTargetKeepsItsBoxOpenWithWhatWasTyped)
         QTest::mouseClick(dialog.cmdEdit[0], Qt::LeftButton);
     }
     EXPECT_EQ(rows(classes).mid(0, 3), (QStringList{"Unspecified=20.00 %", "Equity=40.00 %", "Fixed=40.00 %"}));
+}
+
+TEST_P(frmModelSetupTest, OpensCentredOnTheScreenNotOverItsParent)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    objectives();
+    // A main window in a corner of the screen.
+    QWidget mainWindow;
+    mainWindow.setGeometry(0, 0, 320, 240);
+    mainWindow.show();
+    frmModelSetup dialog(servicesFor(), &mainWindow);
+    dialog.show();
+    const QPoint screenCentre = dialog.screen()->availableGeometry().center();
+    EXPECT_LE((dialog.frameGeometry().center() - screenCentre).manhattanLength(), 2)
+        << "centre " << dialog.frameGeometry().center().x() << "," << dialog.frameGeometry().center().y();
 }
 
 TEST_P(frmModelSetupTest, AProductAddedTwiceIsOneRowAndOkSavesIt)

@@ -1,6 +1,7 @@
 #include "analysis/ui/frmModelSetup.h"
 
 #include "analysis/ModelComparison.h"
+#include "analysis/ui/CentredOnScreen.h"
 #include "controls/ui/frmSelect.h"
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"
@@ -137,6 +138,10 @@ frmModelSetup::~frmModelSetup() = default;
 void frmModelSetup::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (!m_placed) {
+        m_placed = true;
+        centreOnScreen(*this);
+    }
     if (m_closing)
         QTimer::singleShot(0, this, &QDialog::reject);
 }
