@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace tavrell;
 using namespace tavrell::analysis;
 using namespace tavrell::test;
@@ -61,13 +63,18 @@ protected:
             if (list->topLevelItem(i)->text(0) == name)
                 list->setCurrentItem(list->topLevelItem(i));
     }
-    /// Adds the picked product on the product tab and gives it 15 %.
-    static void addProductAt15(frmModelSetup& dialog)
+    /// The dialog shown over the two objectives, the picked product added
+    /// on the product tab and given 15 %.
+    std::unique_ptr<frmModelSetup> dialogWithAProductAt15()
     {
-        dialog.tabModel->setCurrentIndex(int(ModelLevel::Product));
-        QTest::mouseClick(dialog.cmdAdd, Qt::LeftButton);
+        objectives();
+        auto dialog = std::make_unique<frmModelSetup>(servicesFor());
+        dialog->show();
+        dialog->tabModel->setCurrentIndex(int(ModelLevel::Product));
+        QTest::mouseClick(dialog->cmdAdd, Qt::LeftButton);
         answerTarget("15");
-        QTest::mouseClick(dialog.cmdEdit[size_t(ModelLevel::Product)], Qt::LeftButton);
+        QTest::mouseClick(dialog->cmdEdit[size_t(ModelLevel::Product)], Qt::LeftButton);
+        return dialog;
     }
     /// Answers the target dialog with `typed`.
     static void answerTarget(const QString& typed)
@@ -229,15 +236,12 @@ TEST_P(frmModelSetupTest, AProductAddedTwiceIsOneRowAndOkSavesIt)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    objectives();
     ScriptedMessages messages;
-    frmModelSetup dialog(servicesFor());
-    dialog.show();
-    addProductAt15(dialog);
-    QTreeWidget* products = dialog.lstTargets[size_t(ModelLevel::Product)];
-    QTest::mouseClick(dialog.cmdAdd, Qt::LeftButton);
+    const auto dialog = dialogWithAProductAt15();
+    QTreeWidget* products = dialog->lstTargets[size_t(ModelLevel::Product)];
+    QTest::mouseClick(dialog->cmdAdd, Qt::LeftButton);
     EXPECT_EQ(rows(products), (QStringList{"Unspecified=85.00 %", "ACME=15.00 %"}));
-    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(stored("4"), QStringList{QStringLiteral("%1=15").arg(product)});
 }
@@ -246,19 +250,16 @@ TEST_P(frmModelSetupTest, AnObjectiveDeletedMeanwhileGetsNoRowsAndOkSaysSo)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    objectives();
     ScriptedMessages messages;
-    frmModelSetup dialog(servicesFor());
-    dialog.show();
-    addProductAt15(dialog);
+    const auto dialog = dialogWithAProductAt15();
     // Another workstation deletes the objective being edited, and its rows.
     db().Execute("DELETE FROM choices WHERE tag = 'invobj' AND idx = 4");
     db().Execute("DELETE FROM modeling WHERE modeltag = '4'");
-    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
     EXPECT_EQ(messages.texts(),
               QStringList{"The model could not be saved: the investment objective Growth no longer exists."});
     EXPECT_TRUE(stored("4").isEmpty()) << stored("4").join(u'|').toStdString();
-    EXPECT_FALSE(dialog.isVisible()) << "OK closes the dialog: there is nothing left to save to";
+    EXPECT_FALSE(dialog->isVisible()) << "OK closes the dialog: there is nothing left to save to";
 }
 
 // The Find dialog, as the user meets it, over a product deleted at another
