@@ -34,14 +34,30 @@ struct GrowthTerms {
     }
 };
 
+/// One step of Newton's iteration towards the rate. Where the value grown
+/// and the future value are both positive the step is taken on their
+/// logarithms: the growth over many periods is so steep that steps on the
+/// values themselves come down from the first guess by about 1/n a period
+/// each (a 30-year monthly plan gave up after its 20 steps, far from a
+/// rate of a few tenths of a percent); on the logarithms it settles in a
+/// few steps.
+double rateStep(const GrowthTerms& terms, double r)
+{
+    const double slope = finiteResult(terms.slope(r));
+    if (slope == 0)
+        throw CalculationError();
+    const double off = finiteResult(terms.value(r));
+    const double grown = off + terms.fv;
+    if (terms.fv > 0 && grown > 0)
+        return (std::log(grown) - std::log(terms.fv)) * grown / slope;
+    return off / slope;
+}
+
 double solveRate(const GrowthTerms& terms)
 {
     double r = FirstYieldGuess;
     for (int i = 0; i < YieldIterations; ++i) {
-        const double slope = finiteResult(terms.slope(r));
-        if (slope == 0)
-            throw CalculationError();
-        const double next = finiteResult(r - terms.value(r) / slope);
+        const double next = finiteResult(r - rateStep(terms, r));
         if (std::fabs(next - r) < YieldSettled)
             return next;
         r = next;

@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <cmath>
 #include <new>
+#include <optional>
 #include <span>
 
 namespace tavrell::analysis {
@@ -141,6 +142,10 @@ private:
         Currency proceeds;
         Currency gain;
         Price averagePrice;
+        /// The sold lots counted in `bought`: when the last of them closed,
+        /// and the unit price of the first.
+        QDateTime lastClosed;
+        std::optional<Price> firstSoldPrice;
     };
 
     bool currently() const { return m_code == HowHeld::CurrentlyHolds; }
@@ -190,6 +195,7 @@ private:
                 if (isHeld(m_group.bought)) {
                     m_group.bought = 0;
                     m_group.cost = m_group.value = m_group.proceeds = Currency();
+                    forgetSoldLots();
                 }
                 addHolding(lot, false);
                 if (!m_aggregate) {
@@ -230,9 +236,21 @@ private:
     /// Held between dates: a group sold out counts when it closed on or after the start.
     bool closedFromStart(const Transaction& lot) const
     {
-        const bool closedOpening = trading::IsOpeningTrans(trading::TransType(lot.nTypeOfTrans)) && !isHeld(lot.fDispQuant);
+        const auto closedOpening = [](const Transaction& t) {
+            return trading::IsOpeningTrans(trading::TransType(t.nTypeOfTrans)) && !isHeld(t.fDispQuant);
+        };
         const QDate start = m_engine.start();
-        return !start.isValid() || (closedOpening ? lot : copyOf(m_group.target)).dtClosed.date() >= start;
+        if (!start.isValid())
+            return true;
+        if (closedOpening(lot))
+            return lot.dtClosed.date() >= start;
+        // A group whose target moved on to a close (a lot sold in parts, or
+        // two lots each sold) closed when its last sold lot did: the close
+        // itself carries no closing date.
+        const Transaction target = copyOf(m_group.target);
+        const QDateTime closed = trading::IsOpeningTrans(trading::TransType(target.nTypeOfTrans)) ? target.dtClosed
+                                                                                                 : m_group.lastClosed;
+        return closed.isValid() && closed.date() >= start;
     }
 
     void addHolding(const Transaction& lot, bool withAverage)
@@ -252,6 +270,10 @@ private:
     /// Adds an opening lot positioned at the end that holds nothing to the group sold.
     void addSoldLot(const Transaction& lot)
     {
+        if (!m_group.lastClosed.isValid() || lot.dtClosed > m_group.lastClosed)
+            m_group.lastClosed = lot.dtClosed;
+        if (!m_group.firstSoldPrice)
+            m_group.firstSoldPrice = lot.fUnitPrice;
         m_group.bought += lot.fBuySellQuant;
         m_group.cost += amountOf(m_engine, lot, trading::QuantityBasis::Bought);
         const auto closes = m_closesOf.values(lot.lPurchaseID);
@@ -266,6 +288,13 @@ private:
     {
         m_group.bought = 0;
         m_group.cost = m_group.proceeds = Currency();
+        forgetSoldLots();
+    }
+
+    void forgetSoldLots()
+    {
+        m_group.lastClosed = QDateTime();
+        m_group.firstSoldPrice.reset();
     }
 
     void select(Transaction& target) { m_engine.AddReportRow(target.lPurchaseID); }
@@ -273,7 +302,11 @@ private:
     void writeFormerSummary(Transaction& t) const
     {
         const Group& g = m_group;
-        t.fOrigPrice = t.fUnitPrice;
+        // A summary that moved on to a close (a lot sold in parts) shows
+        // what the position cost, not the close's own sale price.
+        t.fOrigPrice = trading::IsOpeningTrans(trading::TransType(t.nTypeOfTrans)) || !g.firstSoldPrice
+                           ? t.fUnitPrice
+                           : *g.firstSoldPrice;
         t.fBasisCost = g.cost;
         t.fDispQuant = g.bought;
         t.fMarketVal = Currency();
@@ -324,6 +357,7 @@ private:
             writeFormerSummary(t);
             g.proceeds = Currency();
             g.bought = 0;
+            forgetSoldLots();
         }
         select(t);
     }

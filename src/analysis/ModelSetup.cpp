@@ -2,6 +2,7 @@
 
 #include "analysis/ModelComparison.h"
 #include "foundation/DBase.h"
+#include "foundation/RowHolds.h"
 #include "trading/PortfolioLookups.h"
 
 #include <QSet>
@@ -104,19 +105,36 @@ ModelEdit ModelSetup::removeProduct(int index)
     return ModelEdit::Done;
 }
 
-void ModelSetup::save()
+bool ModelSetup::save()
 {
     const QString tag = QString::number(m_objective);
+    DBase::Transaction tx(m_db);
+    const QVariant objective = m_db.scalar(QStringLiteral("SELECT id FROM choices WHERE tag = ? AND idx = ?"),
+                                           {QStringLiteral("invobj"), m_objective});
+    if (!objective.isValid() || !HoldRowNow(m_db, "choices", objective.toInt())) {
+        m_changed = false;
+        return false;
+    }
+    // A product deleted at another workstation while the dialog was open
+    // took its rows with it: written again, its target would stay in the
+    // model with nothing to name it, taken from "Unspecified" by every
+    // comparison. The products are read, and held, inside the save.
+    QList<qint32> productIds;
+    for (const ModelItem& item : m_model.level(ModelLevel::Product).mid(1))
+        productIds << item.key.toInt();
+    const QSet<qint32> products = HoldRowsNow(m_db, "products", productIds);
     QList<QVariantList> rows;
     for (int level = 0; level < trading::ModelLevelCount; ++level) {
         const QList<ModelItem>& items = m_model.level(ModelLevel(level));
         for (qsizetype i = 1; i < items.size(); ++i) {
             const Currency percent = targetPercent(items[i].target);
-            if (percent > Currency())
-                rows.append({m_userId, tag, items[i].key.toString(), level, percent.toDouble()});
+            if (percent <= Currency())
+                continue;
+            if (ModelLevel(level) == ModelLevel::Product && !products.contains(items[i].key.toInt()))
+                continue;
+            rows.append({m_userId, tag, items[i].key.toString(), level, percent.toDouble()});
         }
     }
-    DBase::Transaction tx(m_db);
     m_db.Execute(QStringLiteral("DELETE FROM modeling WHERE userid = ? AND modeltag = ?"), {m_userId, tag});
     if (!rows.isEmpty())
         m_db.bulkInsert(QStringLiteral("modeling"),
@@ -125,6 +143,7 @@ void ModelSetup::save()
                         rows);
     tx.commit();
     m_changed = false;
+    return true;
 }
 
 } // namespace tavrell::analysis

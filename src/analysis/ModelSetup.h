@@ -50,8 +50,11 @@ public:
     /// every row of the user and objective goes, then one row per item
     /// after "Unspecified" with a target above 0, level by level in list
     /// order (the industry sectors too, which the dialog does not show).
+    /// Returns false, with nothing written and the edits let go, when the
+    /// objective was deleted at another workstation meanwhile: its code may
+    /// be given to the next objective added, which would inherit the rows.
     /// Throws DbError, with nothing written.
-    void save();
+    bool save();
 
 private:
     void settleUnspecified(trading::ModelLevel level);

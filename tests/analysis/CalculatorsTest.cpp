@@ -55,6 +55,15 @@ TEST(CompoundGrowth, SolvesEachTerm)
          GrowthTerm::AnnualYield, 12},
         {"yield with payments", growth(1000, 100, 0, 5, 1000 * std::pow(1.06, 5) + 100 * 1.06 * (std::pow(1.06, 5) - 1) / 0.06),
          GrowthTerm::AnnualYield, 6},
+        // Many periods: the iteration still settles within its 20 steps.
+        {"doubling in 30 years, monthly", growth(1000, 0, 0, 30, 2000, true, 12), GrowthTerm::AnnualYield,
+         (std::pow(2, 1.0 / 360) - 1) * 1200},
+        {"30 years of monthly payments", growth(0, 100, 0, 30, 100 * 1.005 * (std::pow(1.005, 360) - 1) / 0.005, true, 12),
+         GrowthTerm::AnnualYield, 6},
+        {"doubling in 10 years, weekly", growth(1000, 0, 0, 10, 2000, true, 52), GrowthTerm::AnnualYield,
+         (std::pow(2, 1.0 / 520) - 1) * 5200},
+        {"5 % in a year, daily", growth(1000, 0, 0, 1, 1050, true, 365), GrowthTerm::AnnualYield,
+         (std::pow(1.05, 1.0 / 365) - 1) * 36500},
     };
     for (const Case& c : cases) {
         double got = 0;

@@ -34,6 +34,16 @@ protected:
         r.aggregate = aggregate;
         return r;
     }
+    /// A new account that bought 10 of `product` at 10 on 2 January 2024 and
+    /// sold them in two parts: 4 at 15 on `first`, 6 at 16 on `second`.
+    qint32 soldInParts(const char* number, qint32 product, const QDate& first, const QDate& second)
+    {
+        const qint32 account = named(number);
+        const qint32 lot = buy(account, product, QDate(2024, 1, 2), 10, "10");
+        sell(account, product, lot, first, 4, "15");
+        sell(account, product, lot, second, 6, "16");
+        return account;
+    }
     /// The symbols of the products of the selected lots, in lot order.
     static QStringList selectedSymbols(const positions::GetPortData& engine)
     {
@@ -253,6 +263,57 @@ TEST_P(CrossReferenceTest, HeldBetweenDatesCountsWhatClosedFromTheStart)
     const CrossReferenceScreening s = nFirstCrossReference(*engine, db(), holdsOf({p}, HowHeld::HeldBetweenDates));
     EXPECT_EQ(selectedLots(*engine, names), (QStringList{"JULY|10|1", "HOLDS|3|0"}));
     EXPECT_EQ(AssignCrossRefAccounts(s, *engine), (QList<qint32>{closedAfter, holding}));
+}
+
+TEST_P(CrossReferenceTest, HeldBetweenDatesCountsALotSoldInPartsByItsLastClose)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 p = newProduct("XYZ", "25");
+    // Sold in two parts, both from the start on.
+    const qint32 parts = soldInParts("PARTS", p, QDate(2024, 7, 1), QDate(2024, 8, 1));
+    // Two lots, each sold on its own, the first before the start.
+    const qint32 lots = named("LOTS");
+    const qint32 b = buy(lots, p, QDate(2024, 1, 2), 5);
+    const qint32 c = buy(lots, p, QDate(2024, 1, 3), 5);
+    sell(lots, p, b, QDate(2024, 3, 1), 5);
+    sell(lots, p, c, QDate(2024, 7, 1), 5);
+    // Sold in two parts before the start: not held in the period.
+    const qint32 early = soldInParts("EARLY", p, QDate(2024, 2, 1), QDate(2024, 3, 1));
+
+    auto engine = lightEngine({parts, lots, early}, QDate::currentDate(), QDate(2024, 6, 15));
+    const CrossReferenceScreening s = nFirstCrossReference(*engine, db(), holdsOf({p}, HowHeld::HeldBetweenDates));
+    EXPECT_EQ(selectedLots(*engine, names), (QStringList{"PARTS|10|1", "LOTS|10|1"}));
+    EXPECT_EQ(AssignCrossRefAccounts(s, *engine), (QList<qint32>{parts, lots}));
+}
+
+TEST_P(CrossReferenceTest, ASummaryMovedOnToACloseShowsWhatThePositionCost)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 p = newProduct("XYZ", "25");
+    const qint32 parts = soldInParts("PARTS", p, QDate(2024, 7, 1), QDate(2024, 8, 1));
+    struct Case {
+        const char* name;
+        HowHeld code;
+        bool aggregate;
+    };
+    const Case cases[] = {
+        {"ever held, aggregated", HowHeld::EverHeld, true},
+        {"ever held, a row a lot", HowHeld::EverHeld, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto engine = lightEngine({parts});
+        nFirstCrossReference(*engine, db(), holdsOf({p}, c.code, c.aggregate));
+        const trading::Transaction* summary = selectedOf(*engine, parts);
+        ASSERT_TRUE(summary);
+        // The unit cost is the purchase's, never the last sale's 16.
+        EXPECT_EQ(summary->fOrigPrice.toString(2), QStringLiteral("10.00"));
+        EXPECT_EQ(summary->fDispQuant, 10);
+        EXPECT_EQ(summary->fBasisCost.toString(2), QStringLiteral("100.00"));
+        EXPECT_EQ(summary->fGainLoss.toString(2), QStringLiteral("56.00"));
+    }
 }
 
 TEST_P(CrossReferenceTest, FormerlyHeldSummariesAndTheClosedLimit)

@@ -288,6 +288,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('indsecs', 'Energy', 7, 10000)");
+        db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('invobj', 'Growth', 4, 0)");
         setup = std::make_unique<ModelSetup>(db(), 5, *choices);
     }
     QStringList stored()
@@ -360,6 +361,42 @@ TEST_P(ModelSetupTest, AProductAddedTwiceIsListedOnceAndRemovingGivesItsTargetBa
     EXPECT_EQ(setup->removeProduct(0), ModelEdit::Unspecified);
     EXPECT_EQ(setup->removeProduct(first), ModelEdit::Done);
     EXPECT_DOUBLE_EQ(unspecified(ModelLevel::Product), 100);
+}
+
+TEST_P(ModelSetupTest, AProductDeletedWhileTheModelWasOpenIsNotWrittenBack)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 gone = newProduct("GONE");
+    setup->load(4);
+    const int kept = setup->addProduct(product, "ACME");
+    ASSERT_EQ(setup->setTarget(ModelLevel::Product, kept, exactAmount("15")), ModelEdit::Done);
+    const int deleted = setup->addProduct(gone, "GONE");
+    ASSERT_EQ(setup->setTarget(ModelLevel::Product, deleted, exactAmount("25")), ModelEdit::Done);
+    // Another workstation deletes the product, and the model rows naming it.
+    db().Execute("DELETE FROM modeling WHERE FieldType = 3 AND Field = ?", {QString::number(gone)});
+    db().Execute("DELETE FROM products WHERE id = ?", {gone});
+    setup->save();
+    EXPECT_EQ(stored(), QStringList{QStringLiteral("3:%1=15").arg(product)});
+    // What a comparison reads: the deleted product's share is unassigned again.
+    const trading::ModelTargets model = trading::LoadModel(db(), {.userId = 5, .objective = 4}, *choices);
+    EXPECT_DOUBLE_EQ(model.level(ModelLevel::Product).first().target, 85);
+}
+
+TEST_P(ModelSetupTest, AnObjectiveDeletedWhileItsModelWasOpenGetsNoRowsBack)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    setup->load(4);
+    ASSERT_EQ(setup->setTarget(ModelLevel::AssetClass, itemOf(ModelLevel::AssetClass, "Equity"), exactAmount("60")),
+              ModelEdit::Done);
+    // Another workstation deletes the objective, and its rows; the code is
+    // free for the next objective added.
+    db().Execute("DELETE FROM choices WHERE tag = 'invobj' AND idx = 4");
+    db().Execute("DELETE FROM modeling WHERE modeltag = '4'");
+    EXPECT_FALSE(setup->save());
+    EXPECT_TRUE(stored().isEmpty()) << stored().join(u'|').toStdString();
+    EXPECT_FALSE(setup->changed()) << "the edits have nothing left to be saved to";
 }
 
 TEST_P(ModelSetupTest, ASaveRewritesTheModelWholeKeepingTheHiddenSectorsAndDroppingZeros)

@@ -17,12 +17,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace tavrell;
 using namespace tavrell::analysis;
@@ -59,6 +62,19 @@ protected:
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             if (list->topLevelItem(i)->text(0) == name)
                 list->setCurrentItem(list->topLevelItem(i));
+    }
+    /// The dialog shown over the two objectives, the picked product added
+    /// on the product tab and given 15 %.
+    std::unique_ptr<frmModelSetup> dialogWithAProductAt15()
+    {
+        objectives();
+        auto dialog = std::make_unique<frmModelSetup>(servicesFor());
+        dialog->show();
+        dialog->tabModel->setCurrentIndex(int(ModelLevel::Product));
+        QTest::mouseClick(dialog->cmdAdd, Qt::LeftButton);
+        answerTarget("15");
+        QTest::mouseClick(dialog->cmdEdit[size_t(ModelLevel::Product)], Qt::LeftButton);
+        return dialog;
     }
     /// Answers the target dialog with `typed`.
     static void answerTarget(const QString& typed)
@@ -200,24 +216,50 @@ TEST_P(frmModelSetupTest, ARefusedTargetKeepsItsBoxOpenWithWhatWasTyped)
     EXPECT_EQ(rows(classes).mid(0, 3), (QStringList{"Unspecified=20.00 %", "Equity=40.00 %", "Fixed=40.00 %"}));
 }
 
-TEST_P(frmModelSetupTest, AProductAddedTwiceIsOneRowAndOkSavesIt)
+TEST_P(frmModelSetupTest, OpensCentredOnTheScreenNotOverItsParent)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
     objectives();
-    ScriptedMessages messages;
-    frmModelSetup dialog(servicesFor());
+    // A main window in a corner of the screen.
+    QWidget mainWindow;
+    mainWindow.setGeometry(0, 0, 320, 240);
+    mainWindow.show();
+    frmModelSetup dialog(servicesFor(), &mainWindow);
     dialog.show();
-    dialog.tabModel->setCurrentIndex(int(ModelLevel::Product));
-    QTreeWidget* products = dialog.lstTargets[size_t(ModelLevel::Product)];
-    QTest::mouseClick(dialog.cmdAdd, Qt::LeftButton);
-    answerTarget("15");
-    QTest::mouseClick(dialog.cmdEdit[size_t(ModelLevel::Product)], Qt::LeftButton);
-    QTest::mouseClick(dialog.cmdAdd, Qt::LeftButton);
+    const QPoint screenCentre = dialog.screen()->availableGeometry().center();
+    EXPECT_LE((dialog.frameGeometry().center() - screenCentre).manhattanLength(), 2)
+        << "centre " << dialog.frameGeometry().center().x() << "," << dialog.frameGeometry().center().y();
+}
+
+TEST_P(frmModelSetupTest, AProductAddedTwiceIsOneRowAndOkSavesIt)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ScriptedMessages messages;
+    const auto dialog = dialogWithAProductAt15();
+    QTreeWidget* products = dialog->lstTargets[size_t(ModelLevel::Product)];
+    QTest::mouseClick(dialog->cmdAdd, Qt::LeftButton);
     EXPECT_EQ(rows(products), (QStringList{"Unspecified=85.00 %", "ACME=15.00 %"}));
-    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(stored("4"), QStringList{QStringLiteral("%1=15").arg(product)});
+}
+
+TEST_P(frmModelSetupTest, AnObjectiveDeletedMeanwhileGetsNoRowsAndOkSaysSo)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ScriptedMessages messages;
+    const auto dialog = dialogWithAProductAt15();
+    // Another workstation deletes the objective being edited, and its rows.
+    db().Execute("DELETE FROM choices WHERE tag = 'invobj' AND idx = 4");
+    db().Execute("DELETE FROM modeling WHERE modeltag = '4'");
+    QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
+    EXPECT_EQ(messages.texts(),
+              QStringList{"The model could not be saved: the investment objective Growth no longer exists."});
+    EXPECT_TRUE(stored("4").isEmpty()) << stored("4").join(u'|').toStdString();
+    EXPECT_FALSE(dialog->isVisible()) << "OK closes the dialog: there is nothing left to save to";
 }
 
 // The Find dialog, as the user meets it, over a product deleted at another

@@ -8,6 +8,7 @@
 #include "analysis/RateOfReturn.h"
 #include "analysis/ResultText.h"
 #include "analysis/TaxFreeYield.h"
+#include "analysis/ui/CentredOnScreen.h"
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DecimalNumber.h"
@@ -30,7 +31,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -496,12 +496,7 @@ void frmCalculators::showEvent(QShowEvent* event)
     if (m_placed)
         return;
     m_placed = true;
-    const QScreen* shown = parentWidget() ? parentWidget()->screen() : screen();
-    if (shown) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(shown->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(*this);
 }
 
 void frmCalculators::done(int result)

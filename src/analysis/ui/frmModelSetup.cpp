@@ -1,6 +1,7 @@
 #include "analysis/ui/frmModelSetup.h"
 
 #include "analysis/ModelComparison.h"
+#include "analysis/ui/CentredOnScreen.h"
 #include "controls/ui/frmSelect.h"
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"
@@ -137,6 +138,10 @@ frmModelSetup::~frmModelSetup() = default;
 void frmModelSetup::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (!m_placed) {
+        m_placed = true;
+        centreOnScreen(*this);
+    }
     if (m_closing)
         QTimer::singleShot(0, this, &QDialog::reject);
 }
@@ -279,13 +284,19 @@ bool frmModelSetup::SaveMe(bool ask)
             != vbYes)
             return true;
     }
-    WaitCursor wait;
+    bool saved = false;
     try {
-        m_setup->save();
+        WaitCursor wait;
+        saved = m_setup->save();
     } catch (const DbError& e) {
         AppMsgBox(QStringLiteral("The model could not be saved: ") + e.text(), vbExclamation);
         return false;
     }
+    // Deleted at another workstation: there is nothing left to save the targets to.
+    if (!saved)
+        AppMsgBox(QStringLiteral("The model could not be saved: the investment objective ")
+                      + lstInvObj->item(m_loadedRow)->text() + QStringLiteral(" no longer exists."),
+                  vbExclamation);
     return true;
 }
 

@@ -69,6 +69,7 @@ private:
     std::unique_ptr<ModelSetup> m_setup;
     bool m_hasObjectives = false;
     bool m_closing = false;
+    bool m_placed = false;
     int m_loadedRow = -1;
 };
 
