@@ -172,6 +172,47 @@ TEST_P(ListWizardTest, AYesNoConditionFindsTheAnswerTyped)
     }
 }
 
+TEST_P(ListWizardTest, ANumberConditionOnAWholeNumberFieldComparesTheNumberTyped)
+{
+    // The number was rounded to a whole one ("less than 2.4" searched for
+    // "less than 2" and left contact 2 out), and on a server one past what
+    // the column holds stopped the search with "integer out of range".
+    enum { AtMost = 2, AtLeast = 4, NotEqual = 5 };
+    const QList<qint32> all = [] {
+        QList<qint32> ids;
+        for (qint32 id = 1; id <= Contacts; ++id)
+            ids << id;
+        return ids;
+    }();
+    struct Case {
+        int op;
+        const char* typed;
+        QList<qint32> ids;
+    };
+    const QList<Case> cases{
+        {LessThan, "2.4", {1, 2}},
+        {LessThan, "2.5", {1, 2}},
+        {AtMost, "1.6", {1}},
+        {GreaterThan, "297.6", {298, 299, 300}},
+        {AtLeast, "299.4", {300}},
+        {EqualTo, "1.4", {}},
+        {NotEqual, "1.4", all},
+        {EqualTo, "2", {2}},
+        {LessThan, "-0.5", {}},
+        {GreaterThan, "-0.5", all},
+        {AtMost, "1e10", all},
+        {GreaterThan, "1e10", {}},
+        {GreaterThan, "-1e10", all},
+        {EqualTo, "1e10", {}},
+    };
+    for (const Case& c : cases) {
+        m_wizard->startNew(Pat);
+        m_wizard->chooseKind(ListKindChoices([](Right) { return true; }).first());
+        ASSERT_TRUE(add("Internal ID #", c.op, c.typed).added()) << c.typed;
+        EXPECT_EQ(populatedIds(), c.ids) << "operator " << c.op << " " << c.typed;
+    }
+}
+
 TEST_P(ListWizardTest, EveryCodedFieldsConditionFindsItsContacts)
 {
     db().Execute("UPDATE clients SET PersType = 'Client' WHERE id IN (4, 5)");
