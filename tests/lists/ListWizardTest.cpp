@@ -213,6 +213,45 @@ TEST_P(ListWizardTest, ANumberConditionOnAWholeNumberFieldComparesTheNumberTyped
     }
 }
 
+TEST_P(ListWizardTest, ASavedAmountConditionFindsTheSameAccountsWhenTheListIsOpenedAgain)
+{
+    // Read back as a double, a large amount lost its last digits: the list
+    // opened again found no account of 12,345,678,901,234.56, and one of the
+    // largest amount money holds stopped the search ("amount out of range").
+    const Currency largest = Currency::fromRaw(std::numeric_limits<qint64>::max());
+    db().Execute("INSERT INTO files (id, ownerid, intype, accnum, cashbal) VALUES (501, 1, 2, 'A1', ?)",
+                 {QVariant::fromValue(Currency::fromRaw(123456789012345600))});
+    db().Execute("INSERT INTO files (id, ownerid, intype, accnum, cashbal) VALUES (502, 2, 2, 'A2', ?)",
+                 {QVariant::fromValue(largest)});
+    db().Execute("INSERT INTO files (id, ownerid, intype, accnum, cashbal) VALUES (503, 3, 2, 'A3', ?)",
+                 {QVariant::fromValue(Currency::fromRaw(-5))});
+    struct Case {
+        int op;
+        const char* typed;
+        QList<qint32> owners;
+    };
+    const Case cases[] = {
+        {EqualTo, "12,345,678,901,234.56", {1}},
+        {EqualTo, "922337203685477.5807", {2}},
+        {4, "922337203685477.5807", {2}},  // greater than or equal to
+        {EqualTo, "-0.0005", {3}},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        m_wizard->startNew(Pat);
+        m_wizard->chooseKind(ListKindChoices([](Right) { return true; }).at(1));
+        m_wizard->setName(QStringLiteral("Cash %1").arg(++made));
+        ASSERT_TRUE(add("Free Cash", c.op, c.typed, "And", AccountsGroup).added()) << c.typed;
+        ASSERT_EQ(populatedIds(), c.owners) << c.typed;
+        const QString line = m_wizard->conditionLines().first();
+        QString error;
+        ASSERT_TRUE(m_wizard->save(&error)) << error.toStdString();
+        m_wizard->load(m_wizard->listId());
+        EXPECT_EQ(m_wizard->conditionLines().first(), line) << c.typed;
+        EXPECT_EQ(populatedIds(), c.owners) << c.typed << ": opened again";
+    }
+}
+
 TEST_P(ListWizardTest, EveryCodedFieldsConditionFindsItsContacts)
 {
     db().Execute("UPDATE clients SET PersType = 'Client' WHERE id IN (4, 5)");
