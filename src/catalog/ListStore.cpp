@@ -418,6 +418,9 @@ void ListStore::LoadListColumns(FieldMap& out, qint32 listId, const FieldMapsByA
         out.AddField(name, desc, rows->Cols(QStringLiteral("fldtype")).toInt(),
                      {.table = table, .subType = subType, .useDefaultIndex = true, .listType = -1});
     }
+    // A column shows its field as the catalogue holds it now: a user field
+    // reclassed since the list was saved is shown by its new type.
+    ResolveFieldTypes(out, m_dictionary, maps);
 }
 
 ListMembersRequest ListStore::MembersRequest(qint32 listId)

@@ -3,6 +3,9 @@
 #include "catalog/ListHoldings.h"
 #include "catalog/ListStore.h"
 #include "foundation/RecSet.h"
+#include "foundation/SortKey.h"
+#include "foundation/DateText.h"
+#include "catalog/ListMembers.h"
 #include "foundation/TypedEntries.h"
 #include "lists/ListWizard.h"
 #include "support/RefusedWrites.h"
@@ -557,6 +560,46 @@ TEST_P(ListWizardTest, ASortLevelWhoseTableLeftTheQueryIsDropped)
     again.load(m_wizard->listId());
     EXPECT_EQ(again.sortDescription(0), "Last Name");
     EXPECT_TRUE(again.sort()[0].descending);
+}
+
+TEST_P(ListWizardTest, AListOpenedAfterItsUserFieldWasReclassedShowsTheFieldByItsNewType)
+{
+    // The wizard kept the column type the list had stored: a user field made
+    // a date since showed its values as the stored key ("2021/03/09"), as
+    // the lists view did not, and a save stored the old type again.
+    db().Execute("INSERT INTO clntudf (id, udf4) VALUES (1, ?)", {ToSortKey(QDate(2021, 3, 9), FieldType::Date)});
+    m_wizard->setName("Nicknames");
+    ASSERT_TRUE(add("Internal ID #", EqualTo, "1").added());
+    m_wizard->SetDefaultOutputFields(false);
+    ASSERT_TRUE(m_wizard->addOutputField("clntudf", "udf4"));
+    QString error;
+    ASSERT_TRUE(m_wizard->save(&error)) << error.toStdString();
+    const qint32 list = m_wizard->listId();
+
+    t.userFields.contact[3].type = FieldType::Date;  // Nickname, udf4
+    t.dd.RebuildUserFieldMap("clntudf", t.sources);
+    ListWizard again(db(), *m_store, MapsByAlias(t.dd), [](Right) { return true; });
+    again.load(list);
+    const FieldMap& out = again.outputFields();
+    int column = 0;
+    for (int i = 1; i <= out.ItemCount(); ++i)
+        if (out.GetField(i)->FieldName == QLatin1String("udf4"))
+            column = i;
+    ASSERT_GT(column, 0);
+    EXPECT_EQ(out.GetField(column)->DataType(), FieldType::Date);
+
+    const MemberPageQuery found = again.populate();
+    ASSERT_TRUE(found.open);
+    std::unique_ptr<RecSet> rs = found.open(0, 0);
+    ListMemberRows reader(db(), t.dd);
+    int mask = 0;
+    const QList<MemberRow> rows = reader.FillListMembers(*rs, out, 0, ltContacts, mask, 0, 0);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().cells.at(1 + column), FormatShortDate(QDate(2021, 3, 9)));
+
+    ASSERT_TRUE(again.save(&error)) << error.toStdString();
+    EXPECT_EQ(db().scalar("SELECT fldtype FROM listflds WHERE ListId = ? AND lstfdtyp = 1 AND FldName = 'udf4'", {list}).toInt(),
+              FieldType::Date);
 }
 
 TEST_P(ListWizardTest, OutputColumnsAreAddedOnceMovedAndNeverAllRemoved)
