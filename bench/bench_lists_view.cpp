@@ -74,7 +74,7 @@ void showMembers(benchmark::State& state, const QList<int>& statuses, int batch)
         mask |= 1 << s;
     int shown = 0;
     for (auto _ : state) {
-        const catalog::FieldMap columns = lists::LoadListFieldMap(store, o->dictionary.dd, maps, o->list);
+        const catalog::FieldMap columns = lists::LoadListFieldMap(store, maps, o->list);
         grid.SetupMemberGrid(columns);
         lists::MemberPageQuery opened = lists::OpenListMemberPages(o->db, store, o->list, columns, statuses);
         grid.FillListMembers(std::move(opened.open), opened.count, o->list, catalog::ltContacts, true, mask, batch);

@@ -10,6 +10,8 @@
 #include "foundation/SqlDialect.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include <QRegularExpression>
 #include <QSet>
@@ -70,6 +72,61 @@ int holdingsCodeOfSymbol(const QString& symbol)
 bool isTextColumn(ColumnType t)
 {
     return t == ColumnType::Text || t == ColumnType::Memo;
+}
+
+bool isWholeNumberColumn(ColumnType t)
+{
+    return t == ColumnType::AutoId || t == ColumnType::Long || t == ColumnType::Integer || t == ColumnType::Byte;
+}
+
+// A whole-number column compared with a number it cannot hold: a fraction
+// ("less than 2.4"), or one past its 32 bits. Bound as it was, the number
+// was rounded to a whole one ("less than 2"), which left out or took in the
+// records at the edge, and on a server one past 32 bits stopped the search
+// ("integer out of range"). The comparison is made on the whole numbers it
+// names instead: below 2.4 is up to 2, above 297.6 is from 298, equal to
+// 1.4 is none. Nothing when the value is a whole number the column holds.
+std::optional<QString> wholeNumberComparison(const QString& col, const QString& op, const QVariant& value,
+                                             QVariantList& params)
+{
+    const int t = value.typeId();
+    if (t != QMetaType::Double && t != QMetaType::Float && t != QMetaType::LongLong && t != QMetaType::ULongLong)
+        return std::nullopt;
+    const long double v = t == QMetaType::LongLong    ? static_cast<long double>(value.toLongLong())
+                          : t == QMetaType::ULongLong ? static_cast<long double>(value.toULongLong())
+                                                      : static_cast<long double>(value.toDouble());
+    if (!std::isfinite(v))
+        return std::nullopt;
+    constexpr long double lowest = std::numeric_limits<qint32>::min();
+    constexpr long double highest = std::numeric_limits<qint32>::max();
+    const bool whole = std::floor(v) == v;
+    if (whole && v >= lowest && v <= highest)
+        return std::nullopt;
+    const QString none = QStringLiteral("(1 = 0)");
+    const QString every = QStringLiteral("(%1 IS NOT NULL)").arg(col);
+    if (op == QLatin1String("=") || op == QLatin1String("LIKE"))
+        return none;
+    if (op == QLatin1String("<>") || op == QLatin1String("NOT LIKE"))
+        return every;
+    // Each ordering as "at most" or "at least" a whole number.
+    long double bound = 0;
+    bool atMost = false;
+    if (op == QLatin1String("<"))
+        bound = std::ceil(v) - 1, atMost = true;
+    else if (op == QLatin1String("<="))
+        bound = std::floor(v), atMost = true;
+    else if (op == QLatin1String(">"))
+        bound = std::floor(v) + 1;
+    else if (op == QLatin1String(">="))
+        bound = std::ceil(v);
+    else
+        return std::nullopt;
+    if (atMost ? bound >= highest : bound <= lowest)
+        return every;
+    if (atMost ? bound < lowest : bound > highest)
+        return none;
+    params << static_cast<qint32>(bound);
+    return QStringLiteral("(%1 %2 ?)").arg(col, atMost ? QStringLiteral("<=") : QStringLiteral(">="));
 }
 
 // A comparison of a number or amount user field with `key`, the condition
@@ -706,6 +763,9 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
         read.value = *answer;
         return conditionSql(read, params);
     }
+    if (isWholeNumberColumn(colType) && !userField)
+        if (const std::optional<QString> whole = wholeNumberComparison(col, op, c.value, params))
+            return *whole;
     if (op == QLatin1String("LIKE") || op == QLatin1String("NOT LIKE")) {
         const bool negate = op == QLatin1String("NOT LIKE");
         // A day typed with wildcards (month/day/year, as a user-field date

@@ -4,6 +4,7 @@
 #include "catalog/ListMembership.h"
 #include "catalog/ListSqlReader.h"
 #include "foundation/AppMsgBox.h"
+#include "foundation/Currency.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 
@@ -338,6 +339,13 @@ LoadedList ListStore::LoadListCriteria(qint32 listId, const FieldMapsByAlias& ma
         } else {
             c.op = s.op;
             c.value = ParseStoredValue(s.valueText);
+            // An amount comes back as money wrote it: read as a double, a
+            // large one lost its last digits and then found no record, or
+            // stopped the search past the largest amount money holds.
+            if (type == FieldType::Currency
+                && (c.value.typeId() == QMetaType::Double || c.value.typeId() == QMetaType::LongLong))
+                if (const std::optional<Currency> amount = Currency::parse(s.valueText.trimmed()))
+                    c.value = QVariant::fromValue(*amount);
             if (type == FieldType::HoldingsCondition) {
                 c.valueId = c.value.toInt();
             } else if (op == QLatin1String("=") && c.value.isNull()) {
@@ -410,6 +418,9 @@ void ListStore::LoadListColumns(FieldMap& out, qint32 listId, const FieldMapsByA
         out.AddField(name, desc, rows->Cols(QStringLiteral("fldtype")).toInt(),
                      {.table = table, .subType = subType, .useDefaultIndex = true, .listType = -1});
     }
+    // A column shows its field as the catalogue holds it now: a user field
+    // reclassed since the list was saved is shown by its new type.
+    ResolveFieldTypes(out, m_dictionary, maps);
 }
 
 ListMembersRequest ListStore::MembersRequest(qint32 listId)

@@ -18,12 +18,10 @@ QString OpenedMembers::note() const
     return QStringLiteral("Not shown, no longer in the database: ") + dropped.join(QStringLiteral(", ")) + u'.';
 }
 
-FieldMap LoadListFieldMap(ListStore& store, DataDictionary& dictionary, const FieldMapsByAlias& maps, qint32 listId,
-                          QStringList* dropped)
+FieldMap LoadListFieldMap(ListStore& store, const FieldMapsByAlias& maps, qint32 listId, QStringList* dropped)
 {
     FieldMap out;
     store.LoadListColumns(out, listId, maps, dropped);
-    ResolveFieldTypes(out, dictionary, maps);
     return out;
 }
 
@@ -169,7 +167,7 @@ OpenedMembers BuildListSQL(DBase& db, ListStore& store, DataDictionary& dictiona
     QStringList dropped;
     FieldMap columns;
     if (selectText.trimmed().isEmpty())
-        columns = LoadListFieldMap(store, dictionary, maps, listId, &dropped);
+        columns = LoadListFieldMap(store, maps, listId, &dropped);
     else
         columns = SelectListFields(selectText, store.MembersRequest(listId).listType, dictionary, maps);
     OpenedMembers out = BuildListSQL(db, store, listId, columns, statuses);

@@ -32,8 +32,8 @@ struct OpenedMembers {
 /// default contact columns for a list without any. Columns whose field the
 /// catalogue no longer has are left out and named in `dropped`.
 /// Throws DbError.
-catalog::FieldMap LoadListFieldMap(catalog::ListStore& store, catalog::DataDictionary& dictionary,
-                                   const catalog::FieldMapsByAlias& maps, qint32 listId, QStringList* dropped = nullptr);
+catalog::FieldMap LoadListFieldMap(catalog::ListStore& store, const catalog::FieldMapsByAlias& maps, qint32 listId,
+                                   QStringList* dropped = nullptr);
 
 /// The columns of a caller's select list ("SELECT clients.id, clients.Name
 /// FROM ...", the part from FROM on ignored) as output fields of a list of

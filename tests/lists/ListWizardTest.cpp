@@ -3,6 +3,9 @@
 #include "catalog/ListHoldings.h"
 #include "catalog/ListStore.h"
 #include "foundation/RecSet.h"
+#include "foundation/SortKey.h"
+#include "foundation/DateText.h"
+#include "catalog/ListMembers.h"
 #include "foundation/TypedEntries.h"
 #include "lists/ListWizard.h"
 #include "support/RefusedWrites.h"
@@ -169,6 +172,86 @@ TEST_P(ListWizardTest, AYesNoConditionFindsTheAnswerTyped)
         m_wizard->chooseKind(ListKindChoices([](Right) { return true; }).at(1));
         ASSERT_TRUE(add("Performance Enabled", EqualTo, c.typed, "And", AccountsGroup).added()) << c.typed;
         EXPECT_EQ(populatedIds(), c.owners) << c.typed;
+    }
+}
+
+TEST_P(ListWizardTest, ANumberConditionOnAWholeNumberFieldComparesTheNumberTyped)
+{
+    // The number was rounded to a whole one ("less than 2.4" searched for
+    // "less than 2" and left contact 2 out), and on a server one past what
+    // the column holds stopped the search with "integer out of range".
+    enum { AtMost = 2, AtLeast = 4, NotEqual = 5 };
+    const QList<qint32> all = [] {
+        QList<qint32> ids;
+        for (qint32 id = 1; id <= Contacts; ++id)
+            ids << id;
+        return ids;
+    }();
+    struct Case {
+        int op;
+        const char* typed;
+        QList<qint32> ids;
+    };
+    const QList<Case> cases{
+        {LessThan, "2.4", {1, 2}},
+        {LessThan, "2.5", {1, 2}},
+        {AtMost, "1.6", {1}},
+        {GreaterThan, "297.6", {298, 299, 300}},
+        {AtLeast, "299.4", {300}},
+        {EqualTo, "1.4", {}},
+        {NotEqual, "1.4", all},
+        {EqualTo, "2", {2}},
+        {LessThan, "-0.5", {}},
+        {GreaterThan, "-0.5", all},
+        {AtMost, "1e10", all},
+        {GreaterThan, "1e10", {}},
+        {GreaterThan, "-1e10", all},
+        {EqualTo, "1e10", {}},
+    };
+    for (const Case& c : cases) {
+        m_wizard->startNew(Pat);
+        m_wizard->chooseKind(ListKindChoices([](Right) { return true; }).first());
+        ASSERT_TRUE(add("Internal ID #", c.op, c.typed).added()) << c.typed;
+        EXPECT_EQ(populatedIds(), c.ids) << "operator " << c.op << " " << c.typed;
+    }
+}
+
+TEST_P(ListWizardTest, ASavedAmountConditionFindsTheSameAccountsWhenTheListIsOpenedAgain)
+{
+    // Read back as a double, a large amount lost its last digits: the list
+    // opened again found no account of 12,345,678,901,234.56, and one of the
+    // largest amount money holds stopped the search ("amount out of range").
+    const Currency largest = Currency::fromRaw(std::numeric_limits<qint64>::max());
+    db().Execute("INSERT INTO files (id, ownerid, intype, accnum, cashbal) VALUES (501, 1, 2, 'A1', ?)",
+                 {QVariant::fromValue(Currency::fromRaw(123456789012345600))});
+    db().Execute("INSERT INTO files (id, ownerid, intype, accnum, cashbal) VALUES (502, 2, 2, 'A2', ?)",
+                 {QVariant::fromValue(largest)});
+    db().Execute("INSERT INTO files (id, ownerid, intype, accnum, cashbal) VALUES (503, 3, 2, 'A3', ?)",
+                 {QVariant::fromValue(Currency::fromRaw(-5))});
+    struct Case {
+        int op;
+        const char* typed;
+        QList<qint32> owners;
+    };
+    const Case cases[] = {
+        {EqualTo, "12,345,678,901,234.56", {1}},
+        {EqualTo, "922337203685477.5807", {2}},
+        {4, "922337203685477.5807", {2}},  // greater than or equal to
+        {EqualTo, "-0.0005", {3}},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        m_wizard->startNew(Pat);
+        m_wizard->chooseKind(ListKindChoices([](Right) { return true; }).at(1));
+        m_wizard->setName(QStringLiteral("Cash %1").arg(++made));
+        ASSERT_TRUE(add("Free Cash", c.op, c.typed, "And", AccountsGroup).added()) << c.typed;
+        ASSERT_EQ(populatedIds(), c.owners) << c.typed;
+        const QString line = m_wizard->conditionLines().first();
+        QString error;
+        ASSERT_TRUE(m_wizard->save(&error)) << error.toStdString();
+        m_wizard->load(m_wizard->listId());
+        EXPECT_EQ(m_wizard->conditionLines().first(), line) << c.typed;
+        EXPECT_EQ(populatedIds(), c.owners) << c.typed << ": opened again";
     }
 }
 
@@ -477,6 +560,46 @@ TEST_P(ListWizardTest, ASortLevelWhoseTableLeftTheQueryIsDropped)
     again.load(m_wizard->listId());
     EXPECT_EQ(again.sortDescription(0), "Last Name");
     EXPECT_TRUE(again.sort()[0].descending);
+}
+
+TEST_P(ListWizardTest, AListOpenedAfterItsUserFieldWasReclassedShowsTheFieldByItsNewType)
+{
+    // The wizard kept the column type the list had stored: a user field made
+    // a date since showed its values as the stored key ("2021/03/09"), as
+    // the lists view did not, and a save stored the old type again.
+    db().Execute("INSERT INTO clntudf (id, udf4) VALUES (1, ?)", {ToSortKey(QDate(2021, 3, 9), FieldType::Date)});
+    m_wizard->setName("Nicknames");
+    ASSERT_TRUE(add("Internal ID #", EqualTo, "1").added());
+    m_wizard->SetDefaultOutputFields(false);
+    ASSERT_TRUE(m_wizard->addOutputField("clntudf", "udf4"));
+    QString error;
+    ASSERT_TRUE(m_wizard->save(&error)) << error.toStdString();
+    const qint32 list = m_wizard->listId();
+
+    t.userFields.contact[3].type = FieldType::Date;  // Nickname, udf4
+    t.dd.RebuildUserFieldMap("clntudf", t.sources);
+    ListWizard again(db(), *m_store, MapsByAlias(t.dd), [](Right) { return true; });
+    again.load(list);
+    const FieldMap& out = again.outputFields();
+    int column = 0;
+    for (int i = 1; i <= out.ItemCount(); ++i)
+        if (out.GetField(i)->FieldName == QLatin1String("udf4"))
+            column = i;
+    ASSERT_GT(column, 0);
+    EXPECT_EQ(out.GetField(column)->DataType(), FieldType::Date);
+
+    const MemberPageQuery found = again.populate();
+    ASSERT_TRUE(found.open);
+    std::unique_ptr<RecSet> rs = found.open(0, 0);
+    ListMemberRows reader(db(), t.dd);
+    int mask = 0;
+    const QList<MemberRow> rows = reader.FillListMembers(*rs, out, 0, ltContacts, mask, 0, 0);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().cells.at(1 + column), FormatShortDate(QDate(2021, 3, 9)));
+
+    ASSERT_TRUE(again.save(&error)) << error.toStdString();
+    EXPECT_EQ(db().scalar("SELECT fldtype FROM listflds WHERE ListId = ? AND lstfdtyp = 1 AND FldName = 'udf4'", {list}).toInt(),
+              FieldType::Date);
 }
 
 TEST_P(ListWizardTest, OutputColumnsAreAddedOnceMovedAndNeverAllRemoved)

@@ -483,7 +483,7 @@ void Lists::chooseList(const QString& key)
         return;
     HourglassOn();
     m_droppedColumns.clear();
-    m_fieldMap = LoadListFieldMap(*m_store, m_services.dictionary, m_maps, entry->id, &m_droppedColumns);
+    m_fieldMap = LoadListFieldMap(*m_store, m_maps, entry->id, &m_droppedColumns);
     flxResultsList->SetupMemberGrid(m_fieldMap);
     m_counts = CountListStatuses(m_services.db, entry->id);
     m_loadedKey = key;
