@@ -1362,6 +1362,10 @@ TEST_P(PostingDialogTest, WhatIfWritesNothing)
     EXPECT_FALSE(dialog->txtAccount->isVisible());
     ASSERT_EQ(dialog->cmbAccount->count(), 3);
     EXPECT_EQ(dialog->cmbAccount->currentText(), QStringLiteral("A-1"));
+    // "&Account" reaches the list in the hidden field's place.
+    dialog->cmbTransaction->setFocus();
+    QTest::keyClick(dialog->cmbTransaction, Qt::Key_A, Qt::AltModifier);
+    EXPECT_EQ(dialog->focusWidget(), dialog->cmbAccount) << "Alt+A";
     dialog->cmbAccount->setCurrentIndex(2);
     emit dialog->cmbAccount->activated(2);
     chooseProduct("STK");

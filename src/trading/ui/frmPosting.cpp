@@ -121,8 +121,8 @@ frmPosting::frmPosting(DBase& db, const shell::RecordAccess& access, const Choic
     txtDate = new controls::vText(this);
     txtDate->setTexttype(FieldType::Date);
 
-    auto* accountLabel = new QLabel(QStringLiteral("&Account"), this);
-    accountLabel->setBuddy(txtAccount->txtField());
+    lblAccount = new QLabel(QStringLiteral("&Account"), this);
+    lblAccount->setBuddy(txtAccount->txtField());
     auto* typeLabel = new QLabel(QStringLiteral("&Transaction"), this);
     typeLabel->setBuddy(cmbTransaction);
     lblProduct = new QLabel(QStringLiteral("&Product"), this);
@@ -131,7 +131,7 @@ frmPosting::frmPosting(DBase& db, const shell::RecordAccess& access, const Choic
     dateLabel->setBuddy(txtDate->field());
 
     auto* head = new QGridLayout;
-    head->addWidget(accountLabel, 0, 0);
+    head->addWidget(lblAccount, 0, 0);
     auto* accountCell = new QHBoxLayout;
     accountCell->addWidget(txtAccount);
     accountCell->addWidget(cmbAccount);
@@ -359,6 +359,8 @@ bool frmPosting::loadWhatIf(const Transaction& trade, int nNew)
         txtAccount->setId(m_acctIds.front());
         cmbAccount->show();
         txtAccount->hide();
+        // The caption's key goes to the list that stands in the field's place.
+        lblAccount->setBuddy(cmbAccount);
     }
     m_loading = false;
     trTrans.DateEntered = trTrans.TransDate = QDateTime::currentDateTime();

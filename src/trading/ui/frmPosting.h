@@ -101,6 +101,7 @@ public:
     /// entries. Null: every what-if that passes the dialog's own checks is accepted.
     std::function<bool(Transaction& trade)> whatIfAccepted;
 
+    QLabel* lblAccount;
     controls::LUText* txtAccount;
     QComboBox* cmbAccount;
     QComboBox* cmbTransaction;
