@@ -19,6 +19,14 @@ private:
     QString m_text;
 };
 
+/// A payment's application refused because its bills changed at another
+/// workstation since the payment dialog listed them (paid, or deleted): what
+/// the dialog shows of them is out of date.
+class OutdatedApplication : public BillingRefusal {
+public:
+    using BillingRefusal::BillingRefusal;
+};
+
 /// What the billing windows say when an amount worked out from an entry
 /// (a sum, a total, a balance it moves) would be larger than the office can hold.
 inline QString tooLargeAnAmountText()

@@ -3,6 +3,7 @@
 #include "billing/BillingLookups.h"
 #include "billing/BillingRefusal.h"
 #include "foundation/DBase.h"
+#include "foundation/RowHolds.h"
 #include "foundation/Visibility.h"
 #include "shell/RecordAccess.h"
 #include "foundation/Rights.h"
@@ -182,6 +183,11 @@ int SaveBudget(DBase& db, const shell::RecordAccess& access, const Budget& budge
     values << QDateTime::currentDateTime() << db.currentUserId();
 
     DBase::Transaction tx(db);
+    // The account read and held inside the write: deleted at another
+    // workstation since it was chosen, the budget would belong to no account
+    // and no list would show it again.
+    if (budget.kind == BudgetKind::BillingAccount && !HoldRowNow(db, "files", budget.parentId))
+        throw BillingRefusal(accountGoneText());
     int id = budget.id;
     if (id == 0) {
         QStringList marks;

@@ -29,6 +29,12 @@ QString exceedsRemainingText()
     return QStringLiteral("Amounts exceeds remaining balance.");
 }
 
+QString billGoneText()
+{
+    return QStringLiteral("A bill this payment is applied to has been deleted by another user.  The transaction was "
+                          "not saved.");
+}
+
 QString negativeText()
 {
     return QStringLiteral("Cannot apply a negative amount.");
@@ -135,10 +141,21 @@ void saveApplication(DBase& db, const shell::RecordAccess& access, int paymentId
             ids << a.invoiceId;
         const QHash<int, BillApplication> due = duesNow(db, accountId, paymentId, ids);
         refuseForeignBills(db, access, accountId, rows, due);
+        QVariantList unlisted;
+        for (const BillApplication& a : rows)
+            if (!due.contains(a.invoiceId))
+                unlisted << a.invoiceId;
+        if (!unlisted.isEmpty()) {
+            QVariantList params;
+            const QString ids = marks(int(unlisted.size()), unlisted, params);
+            if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM invoice WHERE id IN (%1)").arg(ids), params).toLongLong()
+                < unlisted.size())
+                throw OutdatedApplication(billGoneText());
+        }
         for (const BillApplication& a : rows) {
             const auto it = due.find(a.invoiceId);
             if (it == due.end() || a.services > it->services || a.expenses > it->expenses || a.interest > it->interest)
-                throw BillingRefusal(exceedsRemainingText());
+                throw OutdatedApplication(exceedsRemainingText());
         }
     }
     // A payment applies to a few bills: its rows go out with the payment's

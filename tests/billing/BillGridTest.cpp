@@ -871,6 +871,32 @@ TEST_P(BillGridTest, ANewBillTakesTheAccountsAllocationAndTheArrangementsTerms)
     EXPECT_EQ(cell(*g.grid(), 2, 4), QStringLiteral("N-1"));
 }
 
+// A new bill starts from the account's balance as it stands when the bill is
+// begun: a payment another workstation entered since the grid was filled
+// would otherwise be left out of the bill's previous balance, and so out of
+// the balance the bill stores and prints.
+TEST_P(BillGridTest, ANewBillStartsFromTheBalanceWithWhatAnotherWorkstationEnteredMeanwhile)
+{
+    const int acc = account();
+    invoiceRow(acc, InvoiceType::Invoice, money("100"), QDate(2026, 1, 1));
+    invoiceRow(acc, InvoiceType::Payment, money("30"), QDate(2026, 1, 20));
+    Invoice& g = openBills(acc);
+    ASSERT_EQ(lastBalance(), money("70"));
+    invoiceRow(acc, InvoiceType::Payment, money("50"), QDate(2026, 2, 3));
+    QString previous, balance;
+    whenModal<frmInvoice>([&](frmInvoice* d) {
+        previous = d->lblCurBal->text();
+        balance = d->lblNewBal->text();
+        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+    });
+    g.grid()->setFocus();
+    QTest::keyClick(g.grid(), Qt::Key_Insert);
+    EXPECT_EQ(previous, amount("20"));
+    EXPECT_EQ(balance, amount("20")) << "a bill without charges";
+    EXPECT_EQ(g.nNum(), 3) << "the grid lists the other workstation's payment";
+    EXPECT_EQ(lastBalance(), money("20"));
+}
+
 TEST_P(BillGridTest, EditOpensEachRowInItsDialogAndABlankRowStartsABill)
 {
     const int acc = account();

@@ -135,12 +135,17 @@ TEST_P(BillingStoreTest, BudgetWritesAreCheckedInTheOperation)
     Access without = access;
     without.rights.remove(rightIndex(Right::ModifyBudgets));
     Budget noAccount;
+    Budget ofAGoneAccount = b;
+    ofAGoneAccount.start = {};
+    ofAGoneAccount.parentId = account(5, "Gone");
+    db().Execute(QStringLiteral("DELETE FROM files WHERE id = ?"), {ofAGoneAccount.parentId});
     const Case cases[] = {
         {"start after end", [&] { SaveBudget(db(), access, b); },
          "The start of the date range must not lie after its end."},
         {"no account", [&] { SaveBudget(db(), access, noAccount); }, "You must select an account."},
         {"no right", [&] { b.start = {}; SaveBudget(db(), without, b); },
          "You do not have the proper access for requested operation (Modify Budgets)."},
+        {"account deleted meanwhile", [&] { SaveBudget(db(), access, ofAGoneAccount); }, accountGoneText()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(refusal(c.write), c.expected) << c.name;

@@ -442,6 +442,52 @@ TEST_P(PaymentDialogTest, AnEntryThatWouldTakeABalancePastTheLargestAmountIsRefu
     }
 }
 
+// The dues the dialog listed are checked again at the save: a bill deleted
+// or paid at another workstation meanwhile refuses the save in words, and the
+// bills are listed again as they stand, so that the payment can be applied
+// anew rather than refused at every further save.
+TEST_P(PaymentDialogTest, APaymentOnABillChangedMeanwhileIsRefusedAndTheBillsAreListedAfresh)
+{
+    struct Case {
+        const char* name;
+        const char* change;  ///< another workstation's, of bill A
+        const char* message;
+    };
+    const Case cases[] = {
+        {"deleted", "DELETE FROM invoice WHERE id = ?",
+         "A bill this payment is applied to has been deleted by another user.  The transaction was not saved."},
+        {"paid", "INSERT INTO disburse (paymentid, invoiceid, servpaid, exppaid, intpaid) VALUES (999999, ?, 800000, "
+                 "300000, 0)",
+         "Amounts exceeds remaining balance."},
+    };
+    for (const Case& c : cases) {
+        db().Execute(QStringLiteral("DELETE FROM disburse"));
+        db().Execute(QStringLiteral("DELETE FROM invoice"));
+        const int billA = bill("80", "30", QDate(2026, 1, 5));
+        const int billB = bill("50", "0", QDate(2026, 2, 5));
+        frmPayment& d = openDialog(false, 0, acc);
+        type(d.txtAmount->findChild<QLineEdit*>(), QStringLiteral("100"));
+        QTest::mouseClick(d.cmdDisburseAll, Qt::LeftButton);
+        ASSERT_EQ(caption(), remainingCaption("0")) << c.name;
+        db().Execute(QString::fromLatin1(c.change), {billA});
+        messages->clear();
+        QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+        EXPECT_EQ(messages->texts(),
+                  QStringList{QString::fromLatin1(c.message) +
+                              QStringLiteral("  The bills are listed again with what they owe now.")})
+            << c.name;
+        EXPECT_TRUE(d.isVisible()) << c.name;
+        EXPECT_EQ(count("invoice", "type = ?", {int(InvoiceType::Payment)}), 0) << c.name;
+        EXPECT_EQ(d.Invoice1->nNum(), 1) << c.name << ": only bill B owes";
+        EXPECT_EQ(caption(), remainingCaption("100")) << c.name << ": nothing is applied to the old dues";
+        QTest::mouseClick(d.cmdDisburseAll, Qt::LeftButton);
+        messages->clear();
+        QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+        ASSERT_FALSE(d.bCanceled) << c.name << ": " << messages->texts().join(u'|').toStdString();
+        EXPECT_EQ(ReadApplication(db(), d.saved.id), (QList<BillApplication>{{billB, money("50"), {}, {}}})) << c.name;
+    }
+}
+
 TEST_P(PaymentDialogTest, ARefusedSaveShowsWhyAndKeepsTheEntries)
 {
     access.rights.remove(rightIndex(Right::ModifyRetainerTransactions));

@@ -128,6 +128,10 @@ void Invoice::Add()
 {
     if (m_disbursement || !m_canModify || m_accountId == 0)
         return;
+    // The bill starts from the balance the grid sums: summed afresh, so that
+    // what another workstation entered since the grid was filled counts in
+    // the previous balance the bill shows and stores.
+    ReFill(false, true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::unique_ptr<RecSet> bill;
     BillSetupRow setup;

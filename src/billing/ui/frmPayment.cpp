@@ -204,10 +204,18 @@ bool frmPayment::load(const PaymentEntry& given)
                                : e.id;
     Invoice1->setPaymentId(paymentId);
     Invoice1->setAccountId(e.accountId);
+    m_paymentId = carriesApplication(e.retainer, e.type) ? paymentId : 0;
+    refillWithSavedApplication();
+    m_loading = false;
+    return true;
+}
+
+void frmPayment::refillWithSavedApplication()
+{
     refillBills();
-    if (paymentId != 0 && carriesApplication(e.retainer, e.type)) {
+    if (m_paymentId != 0) {
         doOrSay([&] {
-            const QList<BillApplication> saved = ReadApplication(m_db, paymentId);
+            const QList<BillApplication> saved = ReadApplication(m_db, m_paymentId);
             m_application.load(saved);
             for (const BillApplication& a : saved) {
                 const int i = Invoice1->FindIndexByID(a.invoiceId);
@@ -219,8 +227,6 @@ bool frmPayment::load(const PaymentEntry& given)
         showApplied();
     }
     ShowAmtRemaining();
-    m_loading = false;
-    return true;
 }
 
 void frmPayment::refillBills()
@@ -443,26 +449,22 @@ bool frmPayment::save()
         return false;
     }
     bool refused = false;
+    bool outdated = false;
     const bool ran = doOrSay([&] {
-        if (e.id == 0) {
-            runRetryingBusy(
-                m_db,
-                [&] {
-                    DBase::Transaction tx(m_db);
-                    saved = WritePayment(m_db, m_access, e, *m_rs);
-                    tx.commit();
-                },
-                {m_rs.get()});
-            return;
+        try {
+            write(e, refused);
+        } catch (const OutdatedApplication& stale) {
+            outdated = true;
+            throw BillingRefusal(stale.text() + QStringLiteral("  The bills are listed again with what they owe now."));
         }
-        // A payment's distribution follows from the whole payment as written.
-        refused = shell::SaveWithChangeCheck(
-                      m_db, m_snapshot, *m_rs, [&](RecSet& rs) { saved = WritePayment(m_db, m_access, e, rs); }, {},
-                      shell::OthersChanges::Overwrite)
-                  == shell::CheckedSave::Refused;
     });
-    if (!ran)
+    if (!ran) {
+        // The listed dues are another workstation's past: shown afresh, the
+        // payment is applied again to what the bills owe now.
+        if (outdated)
+            refillWithSavedApplication();
         return false;
+    }
     if (refused) {
         // The user kept the other user's change: nothing saved.
         hide();
@@ -473,6 +475,26 @@ bool frmPayment::save()
         m_stamps->SetDataChanged(ChangeKind::Billing);
     accept();
     return true;
+}
+
+void frmPayment::write(const PaymentEntry& e, bool& refused)
+{
+    if (e.id == 0) {
+        runRetryingBusy(
+            m_db,
+            [&] {
+                DBase::Transaction tx(m_db);
+                saved = WritePayment(m_db, m_access, e, *m_rs);
+                tx.commit();
+            },
+            {m_rs.get()});
+        return;
+    }
+    // A payment's distribution follows from the whole payment as written.
+    refused = shell::SaveWithChangeCheck(
+                  m_db, m_snapshot, *m_rs, [&](RecSet& rs) { saved = WritePayment(m_db, m_access, e, rs); }, {},
+                  shell::OthersChanges::Overwrite)
+              == shell::CheckedSave::Refused;
 }
 
 void NewPayment(DBase& db, const shell::RecordAccess& access, ChangeStamps* stamps, QWidget* parent)

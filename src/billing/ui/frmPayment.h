@@ -105,7 +105,13 @@ private:
     void applySelected();
     void amountLeft();
     void refillBills();
+    /// Lists the account's bills afresh with what this payment, as stored,
+    /// applied to them, and that application.
+    void refillWithSavedApplication();
     void showApplied();
+    /// Writes the entry in one transaction; `refused` when the user kept
+    /// another user's change and nothing was written.
+    void write(const PaymentEntry& e, bool& refused);
     Currency amount() const;
 
     DBase& m_db;
@@ -115,6 +121,8 @@ private:
     std::unique_ptr<RecSet> m_rs;
     shell::RecordSnapshot m_snapshot;
     PaymentApplication m_application;
+    /// The payment whose stored application the bills are listed with (0: none).
+    int m_paymentId = 0;
     int m_selected = -1;
     bool m_movedUp = false;
     bool m_loading = false;
