@@ -235,7 +235,7 @@ void UDF::loadValues()
     for (int r = 1; r <= last; ++r) {
         const QString col = m_grid->TextMatrix(r, ColName);
         m_master.FillMyUDF(m_parentTable, col, m_currentUserId);
-        const QVariant stored = m_master.isSlotColumn(m_parentTable, col) && !m_valueRow->eof()
+        const QVariant stored = m_master.isSlotColumn(m_parentTable, col) && !m_valueRow->eof() && !heldForAnotherOwner()
                                     ? m_valueRow->ColsWithNull(col)
                                     : QVariant();
         m_grid->setTextMatrix(r, ColValue, shownValue(stored, m_master.UdfBuffer()));
@@ -253,6 +253,12 @@ void UDF::loadValues()
     m_editRow = -1;
     HourglassOff();
     m_busy = false;
+}
+
+bool UDF::heldForAnotherOwner() const
+{
+    return m_valuesOwner >= 0 && m_valuesOwner != m_currentUserId
+           && m_master.UdfBuffer().Class == int(UdfClass::Personal);
 }
 
 void UDF::RefillValues()
@@ -425,8 +431,10 @@ void UDF::rowSelected(int row)
         if (!c.isEmpty())
             m_edit->AddSelection(c);
     m_edit->setText(m_grid->TextMatrix(row, ColValue));
-    m_editRow = row;
-    if (m_hasAccess) {
+    // A value typed there now would be written over the stored owner's.
+    const bool held = heldForAnotherOwner();
+    m_editRow = held ? -1 : row;
+    if (m_hasAccess && !held) {
         m_edit->show();
         m_edit->field()->setFocus();
     }
