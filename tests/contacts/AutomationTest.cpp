@@ -37,26 +37,12 @@ TEST(ContactAutomationPlan, CommitmentDaysCountWorkingDaysAndMoveWeekendsOn)
         {"2 calendar days to a Saturday move to Monday", QDate(2026, 12, 17), 2, 1, 1, QDate(2026, 12, 21)},
         {"3 calendar days to a Sunday move to Monday", QDate(2026, 12, 17), 3, 1, 1, QDate(2026, 12, 21)},
         {"a Saturday kept", QDate(2026, 12, 17), 2, 1, 0, QDate(2026, 12, 19)},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(commitmentDay(c.base, c.days, c.countWeekend, c.toMonday), c.expected) << c.name;
-}
-
-// Counted past the last (or before the first) day a date box holds, a
-// commitment takes that day, not one with a five-digit year.
-TEST(ContactAutomationPlan, CommitmentDaysStayWithinTheDatesHeld)
-{
-    const QDate last = controls::LastFieldDay();
-    const QDate first = controls::FirstFieldDay();
-    struct Case {
-        const char* name;
-        QDate base;
-        int days, countWeekend, toMonday;
-        QDate expected;
-    } cases[] = {
-        {"calendar days after the last day", last, 30, 1, 1, last},
-        {"working days after the last day", last.addDays(-3), 10, 0, 1, last},
-        {"calendar days before the first day", first, -30, 1, 0, first},
+        // Counted past the last (or before the first) day a date box holds,
+        // a commitment takes that day, not one with a five-digit year.
+        {"calendar days after the last day held", controls::LastFieldDay(), 30, 1, 1, controls::LastFieldDay()},
+        {"working days after the last day held", controls::LastFieldDay().addDays(-3), 10, 0, 1,
+         controls::LastFieldDay()},
+        {"calendar days before the first day held", controls::FirstFieldDay(), -30, 1, 0, controls::FirstFieldDay()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(commitmentDay(c.base, c.days, c.countWeekend, c.toMonday), c.expected) << c.name;
