@@ -238,7 +238,8 @@ void clearPersonalValues(DBase& db, int id, int owner)
                     });
         cells.removeDuplicates();
         if (!cells.isEmpty())
-            db.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, cells.join(QStringLiteral(", "))), {id});
+            db.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, cells.join(QStringLiteral(", "))),
+                       {id});
     }
 }
 

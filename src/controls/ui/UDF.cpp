@@ -235,9 +235,8 @@ void UDF::loadValues()
     for (int r = 1; r <= last; ++r) {
         const QString col = m_grid->TextMatrix(r, ColName);
         m_master.FillMyUDF(m_parentTable, col, m_currentUserId);
-        const QVariant stored = m_master.isSlotColumn(m_parentTable, col) && !m_valueRow->eof() && !heldForAnotherOwner()
-                                    ? m_valueRow->ColsWithNull(col)
-                                    : QVariant();
+        const bool read = m_master.isSlotColumn(m_parentTable, col) && !m_valueRow->eof() && !heldForAnotherOwner();
+        const QVariant stored = read ? m_valueRow->ColsWithNull(col) : QVariant();
         m_grid->setTextMatrix(r, ColValue, shownValue(stored, m_master.UdfBuffer()));
         if (QTableWidgetItem* it = m_grid->item(r - 1, ColValue))
             it->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
