@@ -218,6 +218,31 @@ std::optional<shell::NamePartTooLong> addressLineTooLong(const ClientRec& record
     return std::nullopt;
 }
 
+/// Empties the cells of `owner`'s personal user fields on contact `id`. A
+/// contact's personal values are its owner's: given to another, they would
+/// show as the new owner's field on the column (or the next he makes there).
+void clearPersonalValues(DBase& db, int id, int owner)
+{
+    for (const char* name : {"clntudf", "clntudf2"}) {
+        const QString table = QString::fromLatin1(name);
+        const TableDef* def = db.schema().table(table);
+        QStringList cells;
+        db.readRows(QStringLiteral("SELECT Col FROM udfs WHERE Parent = ? AND Class = 2 AND userid = ?"),
+                    {table, owner}, [&](QSqlQuery& q) {
+                        while (q.next()) {
+                            // A definition naming no value column holds no values.
+                            const ColumnDef* column = def ? def->column(q.value(0).toString()) : nullptr;
+                            if (column && column->name.compare(def->key, Qt::CaseInsensitive) != 0)
+                                cells << SqlDialect::identifier(column->name) + QStringLiteral(" = ''");
+                        }
+                    });
+        cells.removeDuplicates();
+        if (!cells.isEmpty())
+            db.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, cells.join(QStringLiteral(", "))),
+                       {id});
+    }
+}
+
 } // namespace
 
 SaveResult SaveContact(DBase& db, const shell::RecordAccess& access, LoadedContact& loaded, ClientRec& record)
@@ -275,8 +300,11 @@ SaveResult SaveContact(DBase& db, const shell::RecordAccess& access, LoadedConta
     try {
         const shell::CheckedSave saved = shell::SaveWithChangeCheck(db, loaded.snapshot, rs, [&](RecSet& row) {
             row.Edit();
-            if (row.Cols(QStringLiteral("userid")).toInt() != record.UserID)
+            const int storedOwner = row.Cols(QStringLiteral("userid")).toInt();
+            if (storedOwner != record.UserID) {
                 row.setCols(QStringLiteral("palmid"), QVariant());
+                clearPersonalValues(db, record.ID, storedOwner);
+            }
             writeColumns(row, record);
             row.Update();
             writePicture(db, record);

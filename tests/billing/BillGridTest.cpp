@@ -3,6 +3,7 @@
 #include "billing/BillingRefusal.h"
 #include "billing/BillingRows.h"
 #include "billing/ui/BillingFields.h"
+#include "billing/ui/BillingGrid.h"
 #include "billing/ui/Invoice.h"
 #include "billing/ui/Ledger.h"
 #include "billing/ui/frmInvoice.h"
@@ -1208,6 +1209,51 @@ TEST_P(BillGridTest, OpenedOnManyBillsTheTopRowIsWhole)
         ASSERT_GT(grid.verticalScrollBar()->value(), 0) << "the fixture needs a scrolled grid";
         EXPECT_EQ(grid.rowViewportPosition(grid.rowAt(0)), 0) << "the top row is cut";
     }
+}
+
+// Home (also with Ctrl) makes the first listed row current and shows it at
+// the top; End the last row, shown whole; PageUp and PageDown at the ends
+// keep the current row in view. Row 1 is hidden and takes no scroll step.
+TEST_P(BillGridTest, HomeEndAndPageKeysKeepTheCurrentRowInView)
+{
+    const int acc = account();
+    for (int i = 0; i < 24; ++i) {
+        invoiceRow(acc, InvoiceType::Invoice, money("10"), QDate(2026, 1, 1).addDays(i));
+        entry(acc, FundsType::Deposit, "10", QDate(2026, 1, 1).addDays(i));
+    }
+    struct Key { Qt::Key key; Qt::KeyboardModifiers modifiers; };
+    const struct {
+        const char* name;
+        QList<Key> keys;
+        bool first;  // the first listed row is current, else the last row
+    } cases[] = {
+        {"Home", {{Qt::Key_Home, {}}}, true},
+        {"Ctrl+Home", {{Qt::Key_Home, Qt::ControlModifier}}, true},
+        {"End", {{Qt::Key_End, {}}}, false},
+        {"PageUp at the top", {{Qt::Key_Home, {}}, {Qt::Key_PageUp, {}}}, true},
+        {"PageDown at the foot", {{Qt::Key_End, {}}, {Qt::Key_PageDown, {}}}, false},
+        {"Home after End", {{Qt::Key_End, {}}, {Qt::Key_Home, {}}}, true},
+    };
+    const auto check = [&](FlexGrid& grid, const char* view) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << view << ", " << c.name);
+            grid.setFocus();
+            SelectGridRow(grid, 12);
+            EnsureRowVisible(grid);
+            for (const Key& k : c.keys)
+                QTest::keyClick(&grid, k.key, k.modifiers);
+            const int row = c.first ? FirstListedRow : grid.Rows() - 1;
+            EXPECT_EQ(grid.Row(), row);
+            const int top = grid.rowViewportPosition(row - 1);
+            EXPECT_GE(top, 0) << "the current row is above the view";
+            EXPECT_LE(top + grid.rowHeight(row - 1), grid.viewport()->height()) << "the current row is cut at the foot";
+            if (c.first) {
+                EXPECT_EQ(top, 0) << "the first listed row is not at the top";
+            }
+        }
+    };
+    check(*openBills(acc).grid(), "bills");
+    check(*openLedger(acc).grid(), "ledger");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ContactsViewFixture.h"
 #include "contacts/Automation.h"
 #include "recordview/AutoSteps.h"
+#include "controls/FieldEntry.h"
 #include "recordview/ui/frmWalk.h"
 
 #include <QPushButton>
@@ -36,6 +37,12 @@ TEST(ContactAutomationPlan, CommitmentDaysCountWorkingDaysAndMoveWeekendsOn)
         {"2 calendar days to a Saturday move to Monday", QDate(2026, 12, 17), 2, 1, 1, QDate(2026, 12, 21)},
         {"3 calendar days to a Sunday move to Monday", QDate(2026, 12, 17), 3, 1, 1, QDate(2026, 12, 21)},
         {"a Saturday kept", QDate(2026, 12, 17), 2, 1, 0, QDate(2026, 12, 19)},
+        // Counted past the last (or before the first) day a date box holds,
+        // a commitment takes that day, not one with a five-digit year.
+        {"calendar days after the last day held", controls::LastFieldDay(), 30, 1, 1, controls::LastFieldDay()},
+        {"working days after the last day held", controls::LastFieldDay().addDays(-3), 10, 0, 1,
+         controls::LastFieldDay()},
+        {"calendar days before the first day held", controls::FirstFieldDay(), -30, 1, 0, controls::FirstFieldDay()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(commitmentDay(c.base, c.days, c.countWeekend, c.toMonday), c.expected) << c.name;

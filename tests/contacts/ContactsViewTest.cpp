@@ -1435,6 +1435,72 @@ TEST_P(ContactsViewTest, AUserFieldValueEditedInOneWindowShowsInTheContactsOther
     other.reset();
 }
 
+// Another owner chosen, the personal user fields shown are the new owner's
+// at once, in either presentation and whether or not their tab is the one
+// shown. The stored values of personal fields are the old owner's: under the
+// new owner's field on the same column they show nothing and take nothing
+// until the save, which empties them; shared fields keep theirs.
+TEST_P(ContactsViewTest, ChoosingAnotherOwnerShowsThatOwnersPersonalFields)
+{
+    const auto restore = usersFiveAndSixReadNow();
+    db().Execute("INSERT INTO udfs (Parent, Col, Descrpn, Type, Decimals, Class, userid) VALUES "
+                 "('clntudf', 'udf1', 'Shared', 0, 0, 1, 0), ('clntudf', 'udf2', 'Hobby', 0, 0, 2, 5), "
+                 "('clntudf', 'udf2', 'Pet', 0, 0, 2, 6), ('clntudf', 'udf3', 'Colour', 0, 0, 2, 6)");
+    master->LoadAllUDFs();
+    const auto fieldsShown = [&] {
+        QStringList shown;
+        const FlexGrid& grid = *view->UDF1->gridUDF();
+        for (int r = 1; r < grid.Rows(); ++r)
+            shown << grid.TextMatrix(r, 2) + u'=' + grid.TextMatrix(r, 3);
+        return shown;
+    };
+    const auto valueBoxShownFor = [&](const QString& field) {
+        FlexGrid* grid = view->UDF1->gridUDF();
+        for (int r = 1; r < grid->Rows(); ++r)
+            if (grid->TextMatrix(r, 2) == field)
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                                  grid->visualRect(grid->model()->index(r - 1, 2)).center());
+        return view->UDF1->txtEdit()->isVisible();
+    };
+    const struct {
+        const char* name;
+        bool snapshot;
+        bool tabShown;  // the personal tab is the one shown when the owner changes
+    } cases[] = {{"folder, personal tab shown", false, true},
+                 {"folder, personal tab chosen after", false, false},
+                 {"snapshot", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int id = addContact(db(), "Ann Smith", 5, "Client");
+        db().Execute("INSERT INTO clntudf (id, udf1, udf2) VALUES (?, 'Blue', 'Chess')", {id});
+        makeView();
+        view->SwitchView(c.snapshot);
+        view->Find(id, false, std::nullopt, false, 0);
+        view->setCurrentPanel(Contacts::PersonalPanel);
+        ASSERT_NE(view->UDF1, nullptr);
+        ASSERT_EQ(fieldsShown(), (QStringList{"Shared=Blue", "Hobby=Chess"}));
+        if (!c.tabShown)
+            view->setCurrentPanel(Contacts::FilesPanel);
+
+        QComboBox* box = view->txtEmployee->cmbField();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_End);
+        ASSERT_EQ(box->currentText(), "User 6");
+        if (!c.tabShown)
+            view->setCurrentPanel(Contacts::PersonalPanel);
+        EXPECT_EQ(fieldsShown(), (QStringList{"Shared=Blue", "Pet=", "Colour="})) << "before the save";
+        EXPECT_FALSE(valueBoxShownFor("Pet")) << "a value typed would land on Hobby's";
+        EXPECT_TRUE(valueBoxShownFor("Shared"));
+        view->txtName->setFocus();
+
+        ASSERT_TRUE(view->tbSave(false));
+        EXPECT_EQ(stored(id, "userid").toInt(), 6);
+        EXPECT_EQ(fieldsShown(), (QStringList{"Shared=Blue", "Pet=", "Colour="})) << "after the save";
+        EXPECT_EQ(db().scalar("SELECT udf1 || '/' || udf2 FROM clntudf WHERE id = ?", {id}).toString(), "Blue/");
+        EXPECT_TRUE(valueBoxShownFor("Pet")) << "the new owner's field takes values once saved";
+    }
+}
+
 TEST_P(ContactsViewTest, ATitleTooWideForItsColumnShowsInATooltip)
 {
     access.rights += {1, 2, 3};

@@ -188,6 +188,30 @@ TEST_F(Grids, NameBoxCapitalises)
 
 namespace {
 
+// The row asked for stands at the top, whole, past a hidden row above it (a
+// billing grid's row 1) and right after rows were added to the grid.
+TEST_F(Grids, TheTopRowAskedForStandsAtTheTop)
+{
+    QList<QStringList> rows;
+    for (int i = 1; i <= 30; ++i)
+        rows << QStringList{QString::number(i), QStringLiteral("row %1").arg(i)};
+    fill(rows);
+    grid.setRowHeight(1, 0);
+    grid.resize(300, grid.RowHeight(0) + 2 * grid.frameWidth() + 9 * 20);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    for (int row : {2, 3, 12}) {
+        grid.setTopRow(row);
+        EXPECT_EQ(grid.rowViewportPosition(row - 1), 0) << "row " << row;
+    }
+    // Added just now, the rows are not yet in the scroll range.
+    grid.setRows(41);
+    for (int r = 31; r <= 40; ++r)
+        grid.setRowHeight(r, 20);
+    grid.setTopRow(25);
+    EXPECT_EQ(grid.rowViewportPosition(24), 0) << "a row added just now";
+}
+
 // Scrolled to a row near the end (a billing list's balance line, the filler
 // rows below it), the grid keeps its top row whole although the rows do not
 // fit its height; scrolled to the very last row, that row is shown whole.

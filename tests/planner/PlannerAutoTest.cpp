@@ -1,6 +1,7 @@
 #include "recordview/ui/frmWalk.h"
 #include "planner/ui/Planner.h"
 #include "planner/ui/PlannerRunner.h"
+#include "controls/FieldEntry.h"
 
 #include "activities/ScheduleTestOffice.h"
 #include "activities/ScriptedEditor.h"
@@ -110,6 +111,34 @@ TEST(PlannerRunnerDays, CommitmentDaysFollowTheStepsRules)
         AutoStep s;
         s.intfld = c.ints;
         EXPECT_EQ(commitmentDay(friday, s), c.expected) << c.name;
+    }
+}
+
+// A step counted from a base date at the end (or the start) of the dates a
+// date box holds lands on that last (first) day, not on a day no box
+// shows or keeps (a five-digit year).
+TEST(PlannerRunnerDays, CommitmentDaysStayWithinTheDatesHeld)
+{
+    struct Case {
+        const char* name;
+        QDate base;
+        std::array<qint32, 5> ints;  // offset, type, count weekend, move to weekday, weekday
+        QDate expected;
+    };
+    const QDate last = controls::LastFieldDay();
+    const QDate first = controls::FirstFieldDay();
+    const QList<Case> cases = {
+        {"a week of days after the last day", last, {7, 0, 1, 0, 0}, last},
+        {"working days after the last day", last.addDays(-1), {5, 0, 0, 1, 0}, last},
+        {"the Monday two weeks after the last day", last, {2, 0, 0, 0, 2}, last},
+        {"the last day itself", last, {0, 0, 1, 0, 0}, last},
+        {"a week of days before the first day", first, {-7, 0, 1, 0, 0}, first},
+        {"the Monday a week before the first day", first, {-1, 0, 0, 0, 2}, first},
+    };
+    for (const Case& c : cases) {
+        AutoStep s;
+        s.intfld = c.ints;
+        EXPECT_EQ(commitmentDay(c.base, s), c.expected) << c.name;
     }
 }
 

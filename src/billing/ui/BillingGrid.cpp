@@ -158,17 +158,6 @@ void fitFillerRows(FlexGrid& grid)
     }
 }
 
-void scrollRowToTop(FlexGrid& grid, int row)
-{
-    // The scroll value counts the shown rows only, and row 1 is hidden.
-    grid.doItemsLayout();
-    int shown = 0;
-    for (int r = 1; r < row && r < grid.Rows(); ++r)
-        shown += grid.RowHeight(r) > 0 ? 1 : 0;
-    grid.verticalScrollBar()->setValue(shown);
-    KeepTopRowWhole(grid, row);
-}
-
 void keepTopRowWholeAsRangeChanges(FlexGrid& grid)
 {
     // Queued: the range is told before the value is brought inside it.

@@ -45,9 +45,6 @@ void fitFillerRows(FlexGrid& grid);
 /// background from `dateColumn` to `amountColumn`.
 void writeBalanceLine(FlexGrid& grid, int row, const QList<int>& idColumns, int dateColumn, int captionColumn,
                       int amountColumn, Currency amount);
-/// Makes `row` the top visible row, laying the rows out first: right after
-/// a fill the scroll range does not know the new rows yet.
-void scrollRowToTop(FlexGrid& grid, int row);
 /// Keeps the top row whole when the grid's scroll range changes: a grid
 /// scrolled to its latest rows while its tab was hidden, and so still
 /// small, stands at the range's end once it has its height, where the

@@ -395,7 +395,7 @@ void Invoice::ReFill(bool newClient, bool requery)
         rowChanged();
     } else if (nNum() > 0) {
         gridInvoices->setRow(0);
-        scrollRowToTop(*gridInvoices, nNum() > 5 ? nNum() - 3 : nNum());
+        gridInvoices->setTopRow(nNum() > 5 ? nNum() - 3 : nNum());
     }
     QApplication::restoreOverrideCursor();
 }

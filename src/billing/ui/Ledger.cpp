@@ -197,7 +197,7 @@ void Ledger::ReFill(bool newClient, bool requery)
         // not stay as the tab or the account shown before left them.
         ClearSelected();
         if (count > 0)
-            scrollRowToTop(*gridLedger, count < 6 ? count : count - 3);
+            gridLedger->setTopRow(count < 6 ? count : count - 3);
         rowChanged();
     }
 }

@@ -792,6 +792,9 @@ recordview::FormSave Contacts::saveRecord()
         return {SaveOutcome::Invalid};
     if (refuseAddressLineNotKept(AddressKind(std::clamp(cmbAddress->currentIndex(), 0, AddressKindCount - 1))))
         return {SaveOutcome::Invalid};
+    // Given to another owner, the contact keeps none of the old owner's
+    // personal user-field values (the save empties them).
+    const bool ownerGiven = m_client.ID != 0 && m_loaded.record.UserID != m_client.UserID;
     try {
         HourglassOn();
         result = SaveContact(m_services.db, m_services.access, m_loaded, m_client);
@@ -823,6 +826,10 @@ recordview::FormSave Contacts::saveRecord()
         return {SaveOutcome::Refused};
     case contacts::SaveOutcome::Saved:
         break;
+    }
+    if (ownerGiven) {
+        m_stampUdf.stampOwnChange();
+        LoadExtras(m_client.ID, false);
     }
     return {SaveOutcome::Saved, result.othersKept};
 }

@@ -470,6 +470,7 @@ std::unique_ptr<recordview::TabPage> Contacts::panelContent(Panel panel)
                     .access = [this] { return m_services.hasRight(right(ContactRight::UserFields)); },
                     // The fields shown are those of the contact's user.
                     .owner = [this](int) -> std::optional<int> { return m_client.UserID; },
+                    .storedOwner = [this](int) { return m_loaded.record.UserID; },
                     .made =
                         [this, personal](controls::UDF& grid) {
                             grid.setCurrentUserId(m_client.UserID);

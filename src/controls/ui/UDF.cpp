@@ -235,9 +235,8 @@ void UDF::loadValues()
     for (int r = 1; r <= last; ++r) {
         const QString col = m_grid->TextMatrix(r, ColName);
         m_master.FillMyUDF(m_parentTable, col, m_currentUserId);
-        const QVariant stored = m_master.isSlotColumn(m_parentTable, col) && !m_valueRow->eof()
-                                    ? m_valueRow->ColsWithNull(col)
-                                    : QVariant();
+        const bool read = m_master.isSlotColumn(m_parentTable, col) && !m_valueRow->eof() && !heldForAnotherOwner();
+        const QVariant stored = read ? m_valueRow->ColsWithNull(col) : QVariant();
         m_grid->setTextMatrix(r, ColValue, shownValue(stored, m_master.UdfBuffer()));
         if (QTableWidgetItem* it = m_grid->item(r - 1, ColValue))
             it->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -253,6 +252,12 @@ void UDF::loadValues()
     m_editRow = -1;
     HourglassOff();
     m_busy = false;
+}
+
+bool UDF::heldForAnotherOwner() const
+{
+    return m_valuesOwner >= 0 && m_valuesOwner != m_currentUserId
+           && m_master.UdfBuffer().Class == int(UdfClass::Personal);
 }
 
 void UDF::RefillValues()
@@ -425,8 +430,10 @@ void UDF::rowSelected(int row)
         if (!c.isEmpty())
             m_edit->AddSelection(c);
     m_edit->setText(m_grid->TextMatrix(row, ColValue));
-    m_editRow = row;
-    if (m_hasAccess) {
+    // A value typed there now would be written over the stored owner's.
+    const bool held = heldForAnotherOwner();
+    m_editRow = held ? -1 : row;
+    if (m_hasAccess && !held) {
         m_edit->show();
         m_edit->field()->setFocus();
     }

@@ -48,6 +48,12 @@ public:
     UDFMaster& Master() const { return m_master; }
     int CurrentUserId() const { return m_currentUserId; }
     void setCurrentUserId(int userId);
+    /// The user whose personal fields the record's stored values fill: its
+    /// owner as stored, -1 (the default) for the user whose fields are shown.
+    /// While another owner is chosen and not saved yet, his personal fields
+    /// show and take no value: their cells hold the stored owner's. Read at
+    /// the next `setId`.
+    void setValuesOwner(int userId) { m_valuesOwner = userId; }
     void RefillValues();
     void FillUDFValues();
     void SavePrevSel();
@@ -117,12 +123,17 @@ private:
     QString m_parentTable;
     int m_id = 0;
     int m_currentUserId = -1;
+    int m_valuesOwner = -1;
     bool m_hasAccess = true;
     bool m_condensed = false;
     bool m_canAdd = false;
     bool m_busy = false;
     int m_editRow = -1;
     std::unique_ptr<RecSet> m_valueRow;
+
+    /// Whether the field in UdfBuffer is a personal field of an owner chosen
+    /// but not saved yet (see setValuesOwner).
+    bool heldForAnotherOwner() const;
 };
 
 } // namespace tavrell::controls

@@ -142,7 +142,15 @@ void FlexGrid::setTopRow(int row)
 {
     if (row < 1 || row >= Rows())
         return;
-    verticalScrollBar()->setValue(row - 1);
+    // Laid out first: right after a fill the scroll range does not know the
+    // new rows yet. Scrolled a row at a time, the bar counts the shown rows
+    // above the top one: a hidden row (a billing grid's row 1) takes no step,
+    // and counted it would scroll `row` itself out of sight.
+    doItemsLayout();
+    int shown = 0;
+    for (int r = 1; r < row; ++r)
+        shown += isRowHidden(r - 1) ? 0 : 1;
+    verticalScrollBar()->setValue(shown);
     KeepTopRowWhole(*this, row);
 }
 

@@ -1,6 +1,7 @@
 #include "planner/ui/PlannerRunner.h"
 
 #include "foundation/DateMath.h"
+#include "recordview/AutoSteps.h"
 
 namespace tavrell::planner {
 
@@ -12,11 +13,10 @@ recordview::AutoStepShow plannerStepShow(const shell::AutoStep& step)
 
 QDate commitmentDay(const QDate& baseDate, const shell::AutoStep& step)
 {
-    const QDateTime base(baseDate, QTime(0, 0));
-    const QDateTime day = step.intfld[4] != 0
-        ? AlignToWeekday(base, step.intfld[4], step.intfld[0])
-        : AddDateInterval(base, int(DateUnit::Days), step.intfld[0], step.intfld[2] == 1, step.intfld[3] == 1);
-    return day.date();
+    if (step.intfld[4] == 0)
+        return recordview::commitmentDay(baseDate, step.intfld[0], step.intfld[2], step.intfld[3]);
+    return recordview::heldCommitmentDay(
+        AlignToWeekday(QDateTime(baseDate, QTime(0, 0)), step.intfld[4], step.intfld[0]).date());
 }
 
 } // namespace tavrell::planner

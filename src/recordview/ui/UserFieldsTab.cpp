@@ -51,6 +51,7 @@ bool UserFieldsTab::bind(int id)
         m_staleDefinitions = false;
     }
     m_fields->setCurrentUserId(*owner);
+    m_fields->setValuesOwner(m_setUp.storedOwner ? m_setUp.storedOwner(id) : *owner);
     m_fields->setId(id);
     return true;
 }

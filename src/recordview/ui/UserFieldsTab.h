@@ -29,6 +29,9 @@ struct UserFieldsTabSetUp {
     /// saved yet); nullopt leaves the tab unbound (the view told the user
     /// why and may have shown another tab).
     std::function<std::optional<int>(int id)> owner;
+    /// The owner record `id` is stored with, where `owner` may be one chosen
+    /// and not saved yet (UDF::setValuesOwner); unset: `owner`.
+    std::function<int(int id)> storedOwner;
     /// The view's connections to the grid made (Valid, Changed).
     std::function<void(controls::UDF& fields)> made;
     /// Whether a record not saved yet empties the values (else they stay).
