@@ -366,10 +366,10 @@ void LUText::left()
     resolveTyped();
 }
 
-void LUText::resolveTyped()
+bool LUText::resolveTyped()
 {
     if (!m_typed)
-        return;
+        return false;
     m_refused = false;
     m_id = m_text->text().trimmed().isEmpty() ? 0 : LookForName();
     emit Changed(m_id);
@@ -385,6 +385,7 @@ void LUText::resolveTyped()
         m_text->setFocus(Qt::OtherFocusReason);
     }
     m_refused = false;
+    return true;
 }
 
 void LUText::pick()
