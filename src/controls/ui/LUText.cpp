@@ -275,8 +275,9 @@ QSize LUText::minimumSizeHint() const
 
 int LUText::LookForName()
 {
+    // Symbols are stored in capitals and without blanks around them.
     if (m_type == LookupKind::Product)
-        m_text->setText(m_text->text().toUpper());
+        m_text->setText(m_text->text().trimmed().toUpper());
     const QString text = m_text->text();
     int found = 0;
     bool several = false;
