@@ -476,6 +476,11 @@ void Accounts::goToClient()
 
 void Accounts::focusBox(const AccountRefusal& refusal)
 {
+    // Where no window manager hands the window back after the refusal's box,
+    // the client field would take no focus-in, and a name typed into it was
+    // never looked up.
+    if (!window()->isActiveWindow())
+        window()->activateWindow();
     switch (refusal.box) {
     case AccountBox::Number:
         txtNumber->setFocus();
