@@ -135,7 +135,9 @@ int ResolveRecordName(DBase& db, RecordKind kind, const QString& text, const Loo
         break;
     case RecordKind::Product:
         sql = QStringLiteral("SELECT id FROM products WHERE symbol = ?");
-        params = {text.toUpper()};
+        // Stored in capitals and without blanks around them, as the product
+        // view and quick entry store them.
+        params = {text.trimmed().toUpper()};
         break;
     default:
         return 0;

@@ -4,6 +4,7 @@
 #include "foundation/DBase.h"
 #include "foundation/DecimalNumber.h"
 #include "foundation/RecSet.h"
+#include "foundation/RowHolds.h"
 #include "foundation/Visibility.h"
 #include "shell/FindSearch.h"
 #include "shell/RecordAccess.h"
@@ -180,27 +181,38 @@ AccountSaveResult SaveAccount(DBase& db, const shell::RecordAccess& access, Load
         return {AccountSaveOutcome::Invalid, std::nullopt, *refusal};
 
     bool othersKept = false;
-    if (account.id == 0) {
-        std::shared_ptr<RecSet> rs = db.OpenRecordset(QStringLiteral("SELECT * FROM files WHERE id = -1"));
-        DBase::Transaction tx(db);
-        rs->AddNew();
-        rs->setCols(QStringLiteral("intype"), int(RecordKind::Account));
-        writeAccountRow(fields, *rs);
-        rs->Update();
-        const int id = int(rs->newKey());
-        shell::AddRowWithID(db, id, QStringLiteral("acctudf"));
-        tx.commit();
-        account.id = id;
-    } else {
-        const shell::CheckedSave outcome =
-            shell::SaveWithChangeCheck(db, account.snapshot, *account.cursor, [&fields](RecSet& rs) {
-                rs.Edit();
-                writeAccountRow(fields, rs);
-                rs.Update();
-            });
-        if (outcome == shell::CheckedSave::Refused)
-            return {AccountSaveOutcome::Refused, std::nullopt, {}};
-        othersKept = outcome == shell::CheckedSave::SavedKeepingOthers;
+    try {
+        if (account.id == 0) {
+            std::shared_ptr<RecSet> rs = db.OpenRecordset(QStringLiteral("SELECT * FROM files WHERE id = -1"));
+            DBase::Transaction tx(db);
+            // The client chosen may have been deleted at another workstation
+            // since: the account would belong to nobody, and no window could
+            // find it again. Held here, a delete under way ends first.
+            requireContactNow(db, fields.ownerId);
+            rs->AddNew();
+            rs->setCols(QStringLiteral("intype"), int(RecordKind::Account));
+            writeAccountRow(fields, *rs);
+            rs->Update();
+            const int id = int(rs->newKey());
+            shell::AddRowWithID(db, id, QStringLiteral("acctudf"));
+            tx.commit();
+            account.id = id;
+        } else {
+            const int newOwner = fields.ownerId != account.fields.ownerId ? fields.ownerId : 0;
+            const shell::CheckedSave outcome = shell::SaveWithChangeCheck(
+                db, account.snapshot, *account.cursor,
+                [&fields](RecSet& rs) {
+                    rs.Edit();
+                    writeAccountRow(fields, rs);
+                    rs.Update();
+                },
+                [&db, newOwner] { requireContactNow(db, newOwner); });
+            if (outcome == shell::CheckedSave::Refused)
+                return {AccountSaveOutcome::Refused, std::nullopt, {}};
+            othersKept = outcome == shell::CheckedSave::SavedKeepingOthers;
+        }
+    } catch (const ContactGone&) {
+        return {AccountSaveOutcome::Invalid, std::nullopt, AccountRefusal{contactGoneText(), {}, AccountBox::Client, 0}};
     }
     // The cursor and snapshot of the row as stored, for the next save's check.
     account.cursor = openAccountRow(db, account.id);

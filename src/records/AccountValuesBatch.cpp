@@ -97,6 +97,29 @@ QList<AccountToValue> investmentAccounts(DBase& db)
     return accounts;
 }
 
+/// The accounts of `group` the engine did not load that are still there; one
+/// query, none when it loaded them all.
+QSet<qint32> accountsNow(DBase& db, const QList<AccountToValue>& group, const QSet<qint32>& loaded)
+{
+    QList<qint32> ids;
+    for (const AccountToValue& account : group)
+        if (!loaded.contains(account.id))
+            ids.append(account.id);
+    QSet<qint32> there;
+    if (ids.isEmpty())
+        return there;
+    QVariantList params;
+    for (qint32 id : ids)
+        params.append(id);
+    QStringList marks(ids.size(), QStringLiteral("?"));
+    db.readRows(QStringLiteral("SELECT id FROM files WHERE id IN (%1)").arg(marks.join(u',')), params,
+                [&there](QSqlQuery& q) {
+                    while (q.next())
+                        there.insert(q.value(0).toInt());
+                });
+    return there;
+}
+
 /// The values of one group of accounts from one engine set-up.
 struct GroupValues {
     QSet<qint32> loaded;
@@ -241,13 +264,18 @@ AccountValuesBatchResult RecalculateAccountValues(DBase& db, const ChoiceCache& 
             if (group.isEmpty())
                 break;
             const GroupValues values = valueEachOf(db, choices, request, group, result);
+            // An account deleted in another window while the run let events
+            // through is gone, not hidden: it was counted among the accounts
+            // whose clients the user may not see.
+            const QSet<qint32> stillThere = accountsNow(db, group, values.loaded);
             for (const AccountToValue& account : group) {
                 if (values.notCalculated.contains(account.id)) {
                     ++result.notCalculated;
                     continue;
                 }
                 if (!values.loaded.contains(account.id)) {
-                    ++result.notLoaded;
+                    if (stillThere.contains(account.id))
+                        ++result.notLoaded;
                     continue;
                 }
                 writer.add(account.id, values.byAccount.value(account.id), saveDate);

@@ -354,12 +354,21 @@ TEST_P(LUTextTest, TypedTextStartsTheFindDialogsSearch)
 
 TEST_P(LUTextTest, ALowerCaseSymbolIsUpperCasedAndMatched)
 {
+    // Symbols are stored without blanks around them: one typed with a blank
+    // after it was "not found", and the quick entry offered then refused the
+    // symbol as in use, so the field was emptied.
     field->setLookuptype(LookupKind::Product);
     const int id = addProduct("ABC", 5);
-    ScriptedMessages messages;
-    EXPECT_EQ(typeAndLeave("abc"), QList<int>{id});
-    EXPECT_EQ(field->txtField()->text(), "ABC");
-    EXPECT_EQ(field->nProductType, 5);
+    for (const char* typed : {"abc", " abc  "}) {
+        SCOPED_TRACE(typed);
+        ScriptedMessages messages;
+        EXPECT_EQ(typeAndLeave(QString::fromLatin1(typed)), QList<int>{id});
+        EXPECT_EQ(field->txtField()->text(), "ABC");
+        EXPECT_EQ(field->nProductType, 5);
+        EXPECT_TRUE(messages.texts().isEmpty());
+        EXPECT_EQ(controls::ResolveRecordName(db(), RecordKind::Product, QString::fromLatin1(typed), controls::lookupScope()),
+                  id);
+    }
 }
 
 TEST_P(LUTextTest, BlanksGiveNoRecordWithoutAQuestion)

@@ -4,6 +4,7 @@
 #include "foundation/CodeLists.h"
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
+#include "foundation/RowHolds.h"
 #include "records/AccountStore.h"
 #include "records/AccountValues.h"
 #include "records/ProductStore.h"
@@ -290,6 +291,37 @@ TEST_P(AccountStoreTest, ARowChangedByAnotherUserAsksFirst)
     EXPECT_EQ(db().scalar("SELECT title FROM files WHERE id = ?", {id}).toString(), "Theirs");
     EXPECT_TRUE(db().scalar("SELECT Name2 FROM files WHERE id = ?", {id}).toString().isEmpty());
     ASSERT_EQ(messages.texts().size(), 1);
+}
+
+TEST_P(AccountStoreTest, AClientDeletedMeanwhileIsRefusedAndNothingIsWritten)
+{
+    const int kept = saved("G-1", prospect);
+    const struct {
+        const char* what;
+        bool existing;
+    } cases[] = {{"a new account for the client", false}, {"an account given the client as its owner", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int gone = rows().contact("Gary Gone", 5);
+        LoadedAccount account;
+        AccountFields f = newAccountFields(QDate(2024, 3, 1), gone);
+        f.number = "G-2";
+        f.title = "Gone";
+        if (c.existing) {
+            account = *load(kept);
+            f = account.fields;
+            f.ownerId = gone;
+        }
+        // Deleted at another workstation while the window still names it.
+        db().Execute("DELETE FROM clients WHERE id = ?", {gone});
+        const AccountSaveResult result = SaveAccount(db(), access, account, f, *choices);
+        EXPECT_EQ(result.outcome, AccountSaveOutcome::Invalid);
+        EXPECT_EQ(result.refusal.message, contactGoneText());
+        EXPECT_EQ(result.refusal.box, AccountBox::Client);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM files WHERE ownerid = ?", {gone}).toInt(), 0);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM acctudf WHERE id NOT IN (SELECT id FROM files)").toInt(), 0);
+    }
+    EXPECT_EQ(db().scalar("SELECT ownerid FROM files WHERE id = ?", {kept}).toInt(), prospect);
 }
 
 TEST_P(AccountStoreTest, DeleteNeedsTheRightOfTheClientsKind)

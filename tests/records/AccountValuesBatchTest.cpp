@@ -186,6 +186,25 @@ TEST_P(AccountValuesBatchTest, ATradePostedWhileTheRunLetsEventsRunIsCounted)
     EXPECT_EQ(stored(second).first(), "0.0000");
 }
 
+TEST_P(AccountValuesBatchTest, AnAccountDeletedWhileTheRunLetsEventsRunIsNotCountedAsHidden)
+{
+    const int first = account("G-1", client);
+    const int second = account("G-2", client);
+    const int hidden = rows().file(2, "G-3", stranger);
+    const AccountValuesBatchResult r = run([&](int done, int, const QString&) {
+        // Deleted in another window while the run asks about the first.
+        if (done == 0)
+            db().Execute("DELETE FROM files WHERE id = ?", {second});
+        return true;
+    });
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.stored, 1);
+    EXPECT_EQ(r.notLoaded, 1) << "only the account whose client the user may not see";
+    EXPECT_EQ(savedOn(first), today);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM files WHERE id = ?", {second}).toInt(), 0);
+    EXPECT_EQ(savedOn(hidden), QDate()) << "not written";
+}
+
 // An account the engine cannot value (its shares are worth more than the
 // office can hold) is left with its values and counted, and the run goes on:
 // it stopped there, leaving the other accounts of its group and every

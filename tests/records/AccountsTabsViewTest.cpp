@@ -334,6 +334,30 @@ TEST_P(AccountsTabsViewTest, ATradePostedFromToolsIsNoOtherUsersChange)
     EXPECT_EQ(rows().amount("cashbal", id), "-500.0000") << "the save did not put the old cash back";
 }
 
+TEST_P(AccountsTabsViewTest, ACashTypedIsKeptWhenNoTradeMovedIt)
+{
+    // Any account saved or traded elsewhere moves the stamp the view looks
+    // at when it is active again: the cash the user typed was replaced by the
+    // stored one without a word, and the next save stored that.
+    const int id = account("A-1", prospect);
+    const int other = account("B-2", prospect);
+    open(id);
+    QLineEdit* cash = view->txtFreeCash->field();
+    cash->setFocus();
+    cash->selectAll();
+    QTest::keyClicks(cash, "1234.5");
+    QTest::keyClick(cash, Qt::Key_Tab);
+    db().Execute("UPDATE files SET cashbal = ?, lastedit = ? WHERE id = ?",
+                 {QVariant::fromValue(*Currency::parse("-80")), QDateTime::currentDateTime().addSecs(5), other});
+    stamps->SetDataChanged(ChangeKind::Accounts);
+    view->tbActivate();
+    EXPECT_EQ(view->txtFreeCash->displayText(), "1,234.50");
+    EXPECT_TRUE(view->changed());
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(rows().amount("cashbal", id), "1234.5000");
+}
+
 TEST_P(AccountsTabsViewTest, EditsAreNamedBeforeDeletions)
 {
     const int id = account("A-1", prospect);

@@ -4,6 +4,7 @@
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
 #include "foundation/DateText.h"
+#include "foundation/RowHolds.h"
 #include "records/ui/Accounts.h"
 #include "shell/RecentLists.h"
 #include "support/DbFixture.h"
@@ -90,6 +91,36 @@ TEST_P(AccountsViewTest, ADuplicateNumberShowsWhenTheNumberIsLeft)
     EXPECT_EQ(view->AccountId, 0);
     EXPECT_TRUE(view->changed());
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM files WHERE intype = 2").toInt(), 0);
+}
+
+TEST_P(AccountsViewTest, AClientDeletedMeanwhileIsRefusedAndAnotherTypedInItsPlaceIsTaken)
+{
+    const int gone = rows().contact("Gina Goner", 5);
+    retype(view->txtContact->txtField(), "Gina Goner");
+    view->txtTitle2->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(view->txtContact->id(), gone);
+    // Deleted at another workstation while the window still names her.
+    db().Execute("DELETE FROM clients WHERE id = ?", {gone});
+    retype(view->txtTitle1, "Growth");
+    retype(view->txtNumber, "G-7");
+    view->txtTitle2->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(messages.texts(), QStringList{contactGoneText()});
+    EXPECT_EQ(view->AccountId, 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM files").toInt(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), view->txtContact->txtField()) << "the client is to be chosen again";
+
+    // The name typed over hers is looked up before the save on leaving the
+    // field: saved with her id still in the field, it was refused again and
+    // again, and what the user typed was never looked up.
+    messages.clear();
+    retype(view->txtContact->txtField(), "Pete Prospect");
+    view->txtTitle2->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    ASSERT_NE(view->AccountId, 0);
+    EXPECT_EQ(db().scalar("SELECT ownerid FROM files WHERE id = ?", {view->AccountId}).toInt(), prospect);
 }
 
 TEST_P(AccountsViewTest, SavingChecksTheTargetsAsTyped)

@@ -1071,6 +1071,20 @@ TEST_P(FindDialogTest, QuickEntryRefusesANameOrSymbolOfBlanksAndTrimsTheSymbol)
     EXPECT_EQ(db().scalar("SELECT symbol FROM products WHERE id = ?", {q->id}).toString(), "IBM");
 }
 
+TEST_P(FindDialogTest, QuickContactEntryStoresTheNameWithoutTheBlanksAroundIt)
+{
+    // A lookup hands on what was typed in it, blanks and all: stored so, the
+    // contact was never found by its name and was offered for adding again.
+    const auto q = shownQuickEntry(RecordKind::Contact);
+    q->txtName->setText(QStringLiteral("  Pat O'Doe  "));
+    QTest::keyClick(q->txtName, Qt::Key_Return);
+    EXPECT_EQ(messages.texts(), QStringList{});
+    ASSERT_NE(q->id, 0);
+    EXPECT_EQ(q->sName, "Pat O'Doe");
+    EXPECT_EQ(db().scalar("SELECT Name FROM clients WHERE id = ?", {q->id}).toString(), "Pat O'Doe");
+    EXPECT_EQ(db().scalar("SELECT Surname FROM clients WHERE id = ?", {q->id}).toString(), "O'Doe");
+}
+
 // The buttons are "&OK" and "&Cancel": a keyboard user confirms or cancels
 // with Alt+O and Alt+C, as on the program's other dialogs.
 TEST_P(FindDialogTest, QuickEntryAnswersItsButtonsAccessKeys)

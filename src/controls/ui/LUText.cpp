@@ -275,8 +275,9 @@ QSize LUText::minimumSizeHint() const
 
 int LUText::LookForName()
 {
+    // Symbols are stored in capitals and without blanks around them.
     if (m_type == LookupKind::Product)
-        m_text->setText(m_text->text().toUpper());
+        m_text->setText(m_text->text().trimmed().toUpper());
     const QString text = m_text->text();
     int found = 0;
     bool several = false;
@@ -366,10 +367,10 @@ void LUText::left()
     resolveTyped();
 }
 
-void LUText::resolveTyped()
+bool LUText::resolveTyped()
 {
     if (!m_typed)
-        return;
+        return false;
     m_refused = false;
     m_id = m_text->text().trimmed().isEmpty() ? 0 : LookForName();
     emit Changed(m_id);
@@ -385,6 +386,7 @@ void LUText::resolveTyped()
         m_text->setFocus(Qt::OtherFocusReason);
     }
     m_refused = false;
+    return true;
 }
 
 void LUText::pick()

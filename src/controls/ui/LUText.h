@@ -67,6 +67,11 @@ public:
     void CapNameVText();
     void CapNameLUText();
     void DoButton();
+    /// Looks up the text typed since the field was entered, as leaving it
+    /// does, and tells `Changed`; false when nothing was typed. A host that
+    /// acts on the field's leaving before the field itself does (a save on
+    /// leaving) calls it first, so that it acts on the record typed.
+    bool resolveTyped();
 
     /// True when the contact last shown through `id` is a client.
     bool bClient = false;
@@ -93,8 +98,6 @@ private:
     void pick();
     void selectEntry(int index);
     void left();
-    /// Looks up the text typed since the field was entered, as leaving it does.
-    void resolveTyped();
     /// The contact the user picks among those of a surname; 0 when none.
     int pickAmongSurnames(RecordPicker& picker, const QString& surname);
     /// Shows the name of record `id` of the field's kind.

@@ -225,7 +225,13 @@ void Accounts::buildHeader(QVBoxLayout* layout)
         box->setEditor([this](const QString& caption, const QString& tag) { editCodeList(caption, tag); });
     }
     // A new account is saved as soon as it has a number, a title and a client.
-    shell::saveOnFocusLeft({txtNumber, txtTitle1, txtContact->txtField()}, [this] { m_session.saveIfComplete(); });
+    // Leaving the client field, the name typed there is looked up first (its
+    // Changed saves): saved with the client shown before, a refused client
+    // was refused again at every leaving, and the name typed never looked up.
+    shell::saveOnFocusLeft({txtNumber, txtTitle1, txtContact->txtField()}, [this] {
+        if (!txtContact->resolveTyped())
+            m_session.saveIfComplete();
+    });
 }
 
 void Accounts::buildAccountTab()
@@ -470,6 +476,11 @@ void Accounts::goToClient()
 
 void Accounts::focusBox(const AccountRefusal& refusal)
 {
+    // Where no window manager hands the window back after the refusal's box,
+    // the client field would take no focus-in, and a name typed into it was
+    // never looked up.
+    if (!window()->isActiveWindow())
+        window()->activateWindow();
     switch (refusal.box) {
     case AccountBox::Number:
         txtNumber->setFocus();

@@ -301,8 +301,12 @@ void Accounts::tradesChanged()
             && name.compare(QLatin1String("lastedit"), Qt::CaseInsensitive) != 0
             && name.compare(QLatin1String("lastmodby"), Qt::CaseInsensitive) != 0)
             continue;
+        // The cash box follows a cash the row's trades moved; any other
+        // account saved or traded elsewhere moves the stamp too, and a cash
+        // the user typed meanwhile is kept then.
+        const bool moved = !(m_account.snapshot[i] == now[i]);
         m_account.snapshot[i] = now[i];
-        if (cash) {
+        if (cash && moved) {
             const QVariant& v = now[i];
             m_account.fields.freeCash = v.metaType() == QMetaType::fromType<Currency>()
                                             ? v.value<Currency>()

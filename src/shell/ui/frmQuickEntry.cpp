@@ -87,14 +87,23 @@ void frmQuickEntry::load()
     }
 }
 
+QString frmQuickEntry::typedName() const
+{
+    // Without the blanks around it, as the symbol: the lookups find a contact
+    // by its name, and "Pat Doe" typed there never found "Pat Doe " (a lookup
+    // passes on what was typed in it, blanks and all), so the contact was
+    // offered for adding again and again.
+    return txtName->text().trimmed();
+}
+
 int frmQuickEntry::addContact()
 {
     NameRec name;
-    ParsePersonName(txtName->text(), name);
+    ParsePersonName(typedName(), name);
     DBase::Transaction tx(m_ctx.db);
     auto rs = m_ctx.db.OpenRecordset(QStringLiteral("SELECT * FROM clients WHERE id = -1"));
     rs->AddNew();
-    rs->setCols(QStringLiteral("Name"), txtName->text());
+    rs->setCols(QStringLiteral("Name"), typedName());
     rs->setCols(QStringLiteral("Salute"), name.Salute);
     rs->setCols(QStringLiteral("FirstNme"), name.FirstNme);
     rs->setCols(QStringLiteral("Middle"), name.Middle);
@@ -151,7 +160,7 @@ void frmQuickEntry::ok()
 {
     // A name or symbol of blanks alone names nothing: the views refuse it
     // too, and a product found by its symbol could never be told apart.
-    if (nType == RecordKind::Contact && txtName->text().trimmed().isEmpty()) {
+    if (nType == RecordKind::Contact && typedName().isEmpty()) {
         AppMsgBox(QStringLiteral("You must enter a name."), vbOKOnly);
         return;
     }
@@ -159,7 +168,7 @@ void frmQuickEntry::ok()
         // The name's parts have columns of their own, shorter than the name:
         // a part too long is refused in words, not by the write naming its column.
         NameRec name;
-        ParsePersonName(txtName->text(), name);
+        ParsePersonName(typedName(), name);
         if (const std::optional<NamePartTooLong> tooLong = namePartTooLong(name)) {
             AppMsgBox(namePartTooLongText(*tooLong), vbOKOnly | vbExclamation);
             txtName->setFocus();
@@ -199,7 +208,7 @@ void frmQuickEntry::ok()
         HourglassOn();
         try {
             id = nType == RecordKind::Contact ? addContact() : addProduct();
-            sName = nType == RecordKind::Contact ? txtName->text() : typedSymbol();
+            sName = nType == RecordKind::Contact ? typedName() : typedSymbol();
         } catch (const DbError& e) {
             HourglassOff();
             id = 0;

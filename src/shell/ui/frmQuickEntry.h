@@ -40,6 +40,7 @@ private:
     void ok();
     int addContact();
     int addProduct();
+    QString typedName() const;
     QString typedSymbol() const;
 
     const FindContext& m_ctx;
