@@ -130,6 +130,8 @@ TEST_P(MessageDialogsTest, ComposingNeedsARecipientThenWarnsWhilePollingIsOff)
         EXPECT_EQ(d.windowTitle(), "New Intra-Office Message");
         EXPECT_FALSE(dialog.chkComplete()->isVisible());
         EXPECT_TRUE(dialog.composePanel()->isVisible());
+        // The frame read "Send To", the same words as the box inside it.
+        EXPECT_EQ(dialog.composePanel()->title(), "Send Message To");
         EXPECT_EQ(dialog.txtContact()->id(), 12);
         QTest::keyClicks(dialog.txtMessage(), "Call O'Hara");
         QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);

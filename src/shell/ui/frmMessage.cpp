@@ -46,7 +46,7 @@ frmMessage::frmMessage(DBase& db, const Session& session, const OptionsStore& op
     receiveForm->addRow(QStringLiteral("From:"), m_from);
     receiveForm->addRow(QStringLiteral("Relates To"), personRow);
 
-    m_compose = new QGroupBox(QStringLiteral("Send To"));
+    m_compose = new QGroupBox(QStringLiteral("Send Message To"));
     auto* composeForm = new QFormLayout(m_compose);
     if (m_services.lookupBox) {
         m_employee = m_services.lookupBox(controls::LookupKind::Employee, m_compose);
