@@ -66,8 +66,28 @@ FieldCaptionLookup& captionLookup()
     return lookup;
 }
 
-QString captionOf(const RecSet& rs, const QString& column)
+/// The column whose value `column` only repeats, written with it and never
+/// typed itself (the product name in capitals, kept for the name search);
+/// `column` itself when it is no such copy. Named by its own name, the copy
+/// read to the user as a field the screen has nowhere.
+QString typedColumn(const RecSet& rs, const QString& column)
 {
+    struct Copy {
+        const char* table;
+        const char* column;
+        const char* of;
+    };
+    static constexpr Copy copies[] = {{"products", "upper_secname", "secname"}};
+    for (const Copy& c : copies)
+        if (rs.baseTable().compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0
+            && column.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(c.of);
+    return column;
+}
+
+QString captionOf(const RecSet& rs, const QString& shownColumn)
+{
+    const QString column = typedColumn(rs, shownColumn);
     if (const FieldCaptionLookup& lookup = captionLookup()) {
         int kind = -1;
         if (rs.baseTable().compare(QStringLiteral("files"), Qt::CaseInsensitive) == 0)
@@ -191,8 +211,12 @@ QString ChangedByOtherText(DBase& db, const RecordSnapshot& snapshot, const QVar
             continue;
         const QVariant& a = snapshot[i];
         const QVariant& b = now[i];
-        if (a.isValid() && !a.isNull() && b.isValid() && !b.isNull() && !sameValue(a, b, f.type))
-            changed << captionOf(rs, f.name);
+        if (a.isValid() && !a.isNull() && b.isValid() && !b.isNull() && !sameValue(a, b, f.type)) {
+            // A field and its copy changed together are one field to the user.
+            const QString caption = captionOf(rs, f.name);
+            if (!changed.contains(caption))
+                changed << caption;
+        }
     }
     QString text = by.isEmpty() ? QStringLiteral("Changed by another user") : QStringLiteral("Changed by %1").arg(by);
     if (!changed.isEmpty())

@@ -281,6 +281,28 @@ TEST_P(ChangeCheckTest, TheQuestionNamesTheFieldsByTheirCaptions)
     EXPECT_TRUE(messages.texts().front().endsWith(": Company, amount.")) << messages.texts().front().toStdString();
 }
 
+// Another user renamed the product: the question named the product's title
+// and then "upper_secname", the copy in capitals the name search reads,
+// which the user knows no field by.
+TEST_P(ChangeCheckTest, AProductRenamedElsewhereIsOneFieldChanged)
+{
+    const qint64 product = db().insertReturningKey(
+        "INSERT INTO products (symbol, secname, upper_secname) VALUES (?, ?, ?)", {"ACM", "Acme", "ACME"});
+    auto row = db().OpenRecordset("SELECT * FROM products WHERE id = ?", {product});
+    shell::RecordSnapshot taken;
+    shell::SnapshotRecord(taken, *row);
+    second().Execute("UPDATE products SET secname = ?, upper_secname = ? WHERE id = ?", {"Acme Inc", "ACME INC", product});
+    shell::setFieldCaptionLookup([](const QString& table, const QString& column, int) {
+        return table == "products" && column.compare("secname", Qt::CaseInsensitive) == 0 ? QString("Product Title")
+                                                                                          : QString();
+    });
+    messages.answer(vbNo);
+    EXPECT_TRUE(shell::RecordChangedByOther(db(), taken, *row));
+    shell::setFieldCaptionLookup({});
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().front().endsWith(": Product Title.")) << messages.texts().front().toStdString();
+}
+
 TEST_P(ChangeCheckTest, AFailedWriteRollsBack)
 {
     EXPECT_THROW(shell::SaveWithChangeCheck(db(), snapshot, *rs,
