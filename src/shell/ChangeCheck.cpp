@@ -66,10 +66,11 @@ FieldCaptionLookup& captionLookup()
     return lookup;
 }
 
-/// The column whose value `column` only repeats, written with it and never
-/// typed itself (the product name in capitals, kept for the name search);
-/// `column` itself when it is no such copy. Named by its own name, the copy
-/// read to the user as a field the screen has nowhere.
+/// The column whose value `column` only follows, written with it and never
+/// typed itself (the product name in capitals, kept for the name search;
+/// whether the contact has a picture); `column` itself when it follows none.
+/// Named by its own name, such a column read to the user as a field the
+/// screen has nowhere.
 QString typedColumn(const RecSet& rs, const QString& column)
 {
     struct Copy {
@@ -77,7 +78,7 @@ QString typedColumn(const RecSet& rs, const QString& column)
         const char* column;
         const char* of;
     };
-    static constexpr Copy copies[] = {{"products", "upper_secname", "secname"}};
+    static constexpr Copy copies[] = {{"products", "upper_secname", "secname"}, {"clients", "HasImage", "Image"}};
     for (const Copy& c : copies)
         if (rs.baseTable().compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0
             && column.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0)

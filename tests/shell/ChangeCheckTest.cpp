@@ -4,6 +4,8 @@
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 
+#include <QScopeGuard>
+
 #include <functional>
 
 using namespace tavrell;
@@ -281,26 +283,43 @@ TEST_P(ChangeCheckTest, TheQuestionNamesTheFieldsByTheirCaptions)
     EXPECT_TRUE(messages.texts().front().endsWith(": Company, amount.")) << messages.texts().front().toStdString();
 }
 
-// Another user renamed the product: the question named the product's title
-// and then "upper_secname", the copy in capitals the name search reads,
-// which the user knows no field by.
-TEST_P(ChangeCheckTest, AProductRenamedElsewhereIsOneFieldChanged)
+// Another user renamed the product, or gave the contact a picture: the
+// question named "upper_secname" (the copy in capitals the name search
+// reads) or "HasImage", which the user knows no field by.
+TEST_P(ChangeCheckTest, AColumnThatOnlyFollowsAnotherIsNamedAsThatOne)
 {
-    const qint64 product = db().insertReturningKey(
-        "INSERT INTO products (symbol, secname, upper_secname) VALUES (?, ?, ?)", {"ACM", "Acme", "ACME"});
-    auto row = db().OpenRecordset("SELECT * FROM products WHERE id = ?", {product});
-    shell::RecordSnapshot taken;
-    shell::SnapshotRecord(taken, *row);
-    second().Execute("UPDATE products SET secname = ?, upper_secname = ? WHERE id = ?", {"Acme Inc", "ACME INC", product});
+    struct Case {
+        const char* table;
+        const char* insert;
+        QVariantList values;
+        const char* update;
+        QVariantList changed;
+        const char* ending;
+    };
+    const QList<Case> cases = {
+        {"products", "INSERT INTO products (symbol, secname, upper_secname) VALUES (?, ?, ?)", {"ACM", "Acme", "ACME"},
+         "UPDATE products SET secname = ?, upper_secname = ? WHERE id = ?", {"Acme Inc", "ACME INC"},
+         ": Product Title."},
+        {"clients", "INSERT INTO clients (Name, HasImage) VALUES (?, ?)", {"Ann", false},
+         "UPDATE clients SET HasImage = ? WHERE id = ?", {true}, ": Image."},
+    };
     shell::setFieldCaptionLookup([](const QString& table, const QString& column, int) {
         return table == "products" && column.compare("secname", Qt::CaseInsensitive) == 0 ? QString("Product Title")
                                                                                           : QString();
     });
-    messages.answer(vbNo);
-    EXPECT_TRUE(shell::RecordChangedByOther(db(), taken, *row));
-    shell::setFieldCaptionLookup({});
-    ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts().front().endsWith(": Product Title.")) << messages.texts().front().toStdString();
+    const auto restore = qScopeGuard([] { shell::setFieldCaptionLookup({}); });
+    for (const Case& c : cases) {
+        const qint64 key = db().insertReturningKey(c.insert, c.values);
+        auto row = db().OpenRecordset(QString("SELECT * FROM %1 WHERE id = ?").arg(c.table), {key});
+        shell::RecordSnapshot taken;
+        shell::SnapshotRecord(taken, *row);
+        second().Execute(c.update, c.changed + QVariantList{key});
+        messages.clear();
+        messages.answer(vbNo);
+        EXPECT_TRUE(shell::RecordChangedByOther(db(), taken, *row)) << c.table;
+        ASSERT_EQ(messages.texts().size(), 1) << c.table;
+        EXPECT_TRUE(messages.texts().front().endsWith(c.ending)) << messages.texts().front().toStdString();
+    }
 }
 
 TEST_P(ChangeCheckTest, AFailedWriteRollsBack)
