@@ -104,14 +104,30 @@ QString captionOf(const RecSet& rs, const QString& shownColumn)
     return column;
 }
 
+/// The locale's long time: hours, minutes and seconds as it writes them,
+/// without the time zone that Qt's long format ends with ("14:05:09 UTC"),
+/// which the stored time, written in no zone, does not have.
+QString longTime(const QTime& time, const QLocale& locale)
+{
+    QString format;
+    bool quoted = false;
+    for (QChar c : locale.timeFormat(QLocale::LongFormat)) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (!quoted && c == u't')
+            continue;
+        format += c;
+    }
+    return locale.toString(time, format.trimmed());
+}
+
 QString whenText(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
         return QStringLiteral("Unknown");
     const QDateTime dt = v.toDateTime();
     const QLocale locale;
-    return locale.toString(dt.date(), QStringLiteral("MMMM dd, yyyy")) + u' '
-           + locale.toString(dt.time(), QLocale::LongFormat);
+    return locale.toString(dt.date(), QStringLiteral("MMMM dd, yyyy")) + u' ' + longTime(dt.time(), locale);
 }
 
 } // namespace

@@ -365,6 +365,29 @@ TEST_P(PropertiesTest, AuditRowsAndOwner)
     EXPECT_EQ(shell::ReadRecordProperties(*again, "Contact", access).createdBy, "") << "a user not among the visible ones";
 }
 
+// "Created:" and "Last Modified:" ended with the machine's time zone
+// ("09:00:00 UTC"), from Qt's long time, where the long time is hours,
+// minutes and seconds.
+TEST_P(PropertiesTest, TheAuditTimesInTheLocalesLongTimeWithoutAZone)
+{
+    const qint64 id = db().insertReturningKey("INSERT INTO clients (Name) VALUES (?)", {"Ann"});
+    const QDateTime when(QDate(2026, 3, 4), QTime(14, 5, 9));
+    db().Execute("UPDATE clients SET addedon = ?, lastedit = ? WHERE id = ?", {when, when, id});
+    const QLocale before;
+    const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+    const QList<std::pair<QLocale, QString>> cases = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "March 04, 2026 2:05:09 PM"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "March 04, 2026 14:05:09"},
+    };
+    for (const auto& [locale, expected] : cases) {
+        QLocale::setDefault(locale);
+        auto rs = db().OpenRecordset("SELECT * FROM clients WHERE id = ?", {id});
+        const shell::RecordProperties p = shell::ReadRecordProperties(*rs, "Contact", access);
+        EXPECT_EQ(p.created, expected) << locale.name().toStdString();
+        EXPECT_EQ(p.lastModified, expected) << locale.name().toStdString();
+    }
+}
+
 TEST_P(PropertiesTest, TableWithoutAuditColumns)
 {
     db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('x', 'y', 1, 0)");
