@@ -66,8 +66,29 @@ FieldCaptionLookup& captionLookup()
     return lookup;
 }
 
-QString captionOf(const RecSet& rs, const QString& column)
+/// The column whose value `column` only follows, written with it and never
+/// typed itself (the product name in capitals, kept for the name search;
+/// whether the contact has a picture); `column` itself when it follows none.
+/// Named by its own name, such a column read to the user as a field the
+/// screen has nowhere.
+QString typedColumn(const RecSet& rs, const QString& column)
 {
+    struct Copy {
+        const char* table;
+        const char* column;
+        const char* of;
+    };
+    static constexpr Copy copies[] = {{"products", "upper_secname", "secname"}, {"clients", "HasImage", "Image"}};
+    for (const Copy& c : copies)
+        if (rs.baseTable().compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0
+            && column.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(c.of);
+    return column;
+}
+
+QString captionOf(const RecSet& rs, const QString& shownColumn)
+{
+    const QString column = typedColumn(rs, shownColumn);
     if (const FieldCaptionLookup& lookup = captionLookup()) {
         int kind = -1;
         if (rs.baseTable().compare(QStringLiteral("files"), Qt::CaseInsensitive) == 0)
@@ -83,14 +104,30 @@ QString captionOf(const RecSet& rs, const QString& column)
     return column;
 }
 
+/// The locale's long time: hours, minutes and seconds as it writes them,
+/// without the time zone that Qt's long format ends with ("14:05:09 UTC"),
+/// which the stored time, written in no zone, does not have.
+QString longTime(const QTime& time, const QLocale& locale)
+{
+    QString format;
+    bool quoted = false;
+    for (QChar c : locale.timeFormat(QLocale::LongFormat)) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (!quoted && c == u't')
+            continue;
+        format += c;
+    }
+    return locale.toString(time, format.trimmed());
+}
+
 QString whenText(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
         return QStringLiteral("Unknown");
     const QDateTime dt = v.toDateTime();
     const QLocale locale;
-    return locale.toString(dt.date(), QStringLiteral("MMMM dd, yyyy")) + u' '
-           + locale.toString(dt.time(), QLocale::LongFormat);
+    return locale.toString(dt.date(), QStringLiteral("MMMM dd, yyyy")) + u' ' + longTime(dt.time(), locale);
 }
 
 } // namespace
@@ -191,8 +228,12 @@ QString ChangedByOtherText(DBase& db, const RecordSnapshot& snapshot, const QVar
             continue;
         const QVariant& a = snapshot[i];
         const QVariant& b = now[i];
-        if (a.isValid() && !a.isNull() && b.isValid() && !b.isNull() && !sameValue(a, b, f.type))
-            changed << captionOf(rs, f.name);
+        if (a.isValid() && !a.isNull() && b.isValid() && !b.isNull() && !sameValue(a, b, f.type)) {
+            // A field and its copy changed together are one field to the user.
+            const QString caption = captionOf(rs, f.name);
+            if (!changed.contains(caption))
+                changed << caption;
+        }
     }
     QString text = by.isEmpty() ? QStringLiteral("Changed by another user") : QStringLiteral("Changed by %1").arg(by);
     if (!changed.isEmpty())

@@ -44,18 +44,24 @@ QSet<int> IntraOfficeMessages::Recipients()
     return stillUsers(employees);
 }
 
+QList<int> IntraOfficeMessages::EveryoneElse() const
+{
+    QList<int> to;
+    for (qsizetype i = 1; i < m_session.VisibleUsers.size(); ++i)
+        if (m_session.VisibleUsers[i].UserType == int(UserKind::Employee))
+            to << m_session.VisibleUsers[i].ID;
+    return to;
+}
+
 int IntraOfficeMessages::SendMessage(int recipient, int clientId, const QString& text)
 {
     if (recipient == SendToNobody)
         return -1;
     QList<int> to;
-    if (recipient == SendToEveryone) {
-        for (int i = 1; i < m_session.VisibleUsers.size(); ++i)
-            if (m_session.VisibleUsers[i].UserType == int(UserKind::Employee))
-                to << m_session.VisibleUsers[i].ID;
-    } else {
+    if (recipient == SendToEveryone)
+        to = EveryoneElse();
+    else
         to << recipient;
-    }
     if (to.isEmpty())
         return 0;
     // The session's list of users is read at logon: a user deleted since,

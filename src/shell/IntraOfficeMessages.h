@@ -55,6 +55,10 @@ public:
     /// session's start) gets none. `SendToNobody` writes nothing and returns -1.
     int SendMessage(int recipient, int clientId, const QString& text);
 
+    /// Whom "everyone" means: the session's employees but the sender, as
+    /// at its logon (some may have been deleted since).
+    QList<int> EveryoneElse() const;
+
     /// Who can receive a message: the session's visible employees that are
     /// still users of the office (one query). Throws DbError.
     QSet<int> Recipients();

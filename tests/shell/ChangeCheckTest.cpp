@@ -4,6 +4,8 @@
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 
+#include <QScopeGuard>
+
 #include <functional>
 
 using namespace tavrell;
@@ -281,6 +283,45 @@ TEST_P(ChangeCheckTest, TheQuestionNamesTheFieldsByTheirCaptions)
     EXPECT_TRUE(messages.texts().front().endsWith(": Company, amount.")) << messages.texts().front().toStdString();
 }
 
+// Another user renamed the product, or gave the contact a picture: the
+// question named "upper_secname" (the copy in capitals the name search
+// reads) or "HasImage", which the user knows no field by.
+TEST_P(ChangeCheckTest, AColumnThatOnlyFollowsAnotherIsNamedAsThatOne)
+{
+    struct Case {
+        const char* table;
+        const char* insert;
+        QVariantList values;
+        const char* update;
+        QVariantList changed;
+        const char* ending;
+    };
+    const QList<Case> cases = {
+        {"products", "INSERT INTO products (symbol, secname, upper_secname) VALUES (?, ?, ?)", {"ACM", "Acme", "ACME"},
+         "UPDATE products SET secname = ?, upper_secname = ? WHERE id = ?", {"Acme Inc", "ACME INC"},
+         ": Product Title."},
+        {"clients", "INSERT INTO clients (Name, HasImage) VALUES (?, ?)", {"Ann", false},
+         "UPDATE clients SET HasImage = ? WHERE id = ?", {true}, ": Image."},
+    };
+    shell::setFieldCaptionLookup([](const QString& table, const QString& column, int) {
+        return table == "products" && column.compare("secname", Qt::CaseInsensitive) == 0 ? QString("Product Title")
+                                                                                          : QString();
+    });
+    const auto restore = qScopeGuard([] { shell::setFieldCaptionLookup({}); });
+    for (const Case& c : cases) {
+        const qint64 key = db().insertReturningKey(c.insert, c.values);
+        auto row = db().OpenRecordset(QString("SELECT * FROM %1 WHERE id = ?").arg(c.table), {key});
+        shell::RecordSnapshot taken;
+        shell::SnapshotRecord(taken, *row);
+        second().Execute(c.update, c.changed + QVariantList{key});
+        messages.clear();
+        messages.answer(vbNo);
+        EXPECT_TRUE(shell::RecordChangedByOther(db(), taken, *row)) << c.table;
+        ASSERT_EQ(messages.texts().size(), 1) << c.table;
+        EXPECT_TRUE(messages.texts().front().endsWith(c.ending)) << messages.texts().front().toStdString();
+    }
+}
+
 TEST_P(ChangeCheckTest, AFailedWriteRollsBack)
 {
     EXPECT_THROW(shell::SaveWithChangeCheck(db(), snapshot, *rs,
@@ -322,6 +363,29 @@ TEST_P(PropertiesTest, AuditRowsAndOwner)
     db().Execute("UPDATE clients SET addedby = 77 WHERE id = ?", {rs->newKey()});
     auto again = db().OpenRecordset("SELECT * FROM clients WHERE id = ?", {rs->newKey()});
     EXPECT_EQ(shell::ReadRecordProperties(*again, "Contact", access).createdBy, "") << "a user not among the visible ones";
+}
+
+// "Created:" and "Last Modified:" ended with the machine's time zone
+// ("09:00:00 UTC"), from Qt's long time, where the long time is hours,
+// minutes and seconds.
+TEST_P(PropertiesTest, TheAuditTimesInTheLocalesLongTimeWithoutAZone)
+{
+    const qint64 id = db().insertReturningKey("INSERT INTO clients (Name) VALUES (?)", {"Ann"});
+    const QDateTime when(QDate(2026, 3, 4), QTime(14, 5, 9));
+    db().Execute("UPDATE clients SET addedon = ?, lastedit = ? WHERE id = ?", {when, when, id});
+    const QLocale before;
+    const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+    const QList<std::pair<QLocale, QString>> cases = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "March 04, 2026 2:05:09 PM"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "March 04, 2026 14:05:09"},
+    };
+    for (const auto& [locale, expected] : cases) {
+        QLocale::setDefault(locale);
+        auto rs = db().OpenRecordset("SELECT * FROM clients WHERE id = ?", {id});
+        const shell::RecordProperties p = shell::ReadRecordProperties(*rs, "Contact", access);
+        EXPECT_EQ(p.created, expected) << locale.name().toStdString();
+        EXPECT_EQ(p.lastModified, expected) << locale.name().toStdString();
+    }
 }
 
 TEST_P(PropertiesTest, TableWithoutAuditColumns)

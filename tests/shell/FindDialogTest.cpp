@@ -455,6 +455,12 @@ TEST_P(FindDialogTest, RecentTabSkipsEmptyEntriesAndRefusesWhatIsGoneOrHidden)
     EXPECT_FALSE(d->bCanceled);
     EXPECT_EQ(d->nNumSelected, 1);
     EXPECT_EQ(d->GetIDs(), QList<int>({smith}));
+
+    // Nor at the next Find: the session's list still held them, to be
+    // refused again there, and stored them at its end.
+    auto next = open(RecordKind::Contact);
+    next->SSTab1->setCurrentIndex(1);
+    EXPECT_EQ(items(next->lstRecent), QStringList({"Ann Smith"}));
 }
 
 // What another workstation did since the list was made: a found record

@@ -130,6 +130,8 @@ TEST_P(MessageDialogsTest, ComposingNeedsARecipientThenWarnsWhilePollingIsOff)
         EXPECT_EQ(d.windowTitle(), "New Intra-Office Message");
         EXPECT_FALSE(dialog.chkComplete()->isVisible());
         EXPECT_TRUE(dialog.composePanel()->isVisible());
+        // The frame read "Send To", the same words as the box inside it.
+        EXPECT_EQ(dialog.composePanel()->title(), "Send Message To");
         EXPECT_EQ(dialog.txtContact()->id(), 12);
         QTest::keyClicks(dialog.txtMessage(), "Call O'Hara");
         QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
@@ -187,6 +189,39 @@ TEST_P(MessageDialogsTest, ARecipientDeletedSinceTheLogonIsSaidAndTheTextKept)
     ASSERT_EQ(m_messages.texts().size(), 1);
     EXPECT_EQ(m_messages.texts()[0], "Bob is no longer a user of this office: the message was not sent.");
     EXPECT_EQ(messages(), 0);
+}
+
+// Every other employee was deleted on another workstation after this one
+// logged on: "everyone" reached nobody and the dialog closed without a word.
+// A sender who was the only employee at logon is told nothing, as before.
+TEST_P(MessageDialogsTest, EveryoneDeletedSinceTheLogonIsSaidAndTheTextKept)
+{
+    m_options->SaveOption(15, "Options", "1");
+    db().Execute("DELETE FROM users WHERE id = ?", {2});
+    for (const bool aloneAtLogon : {false, true}) {
+        SCOPED_TRACE(aloneAtLogon ? "alone at logon" : "others deleted since");
+        m_messages.clear();
+        const Session sender = aloneAtLogon ? sessionOf(1) : m_session;
+        shell::frmMessage dialog(db(), sender, *m_options, services());
+        bool stayed = false;
+        dialog.runModal = [&](QDialog& d) {
+            d.show();
+            dialog.txtEmployee()->setId(shell::SendToEveryone);
+            QTest::keyClicks(dialog.txtMessage(), "Staff meeting");
+            QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
+            stayed = d.isVisible();
+            if (stayed)
+                d.reject();
+            return d.result();
+        };
+        dialog.ShowNewMessage(0);
+        EXPECT_EQ(stayed, !aloneAtLogon);
+        EXPECT_EQ(dialog.txtMessage()->toPlainText(), "Staff meeting");
+        EXPECT_EQ(m_messages.texts(),
+                  aloneAtLogon ? QStringList{}
+                               : QStringList{"No other employee is still a user of this office: the message was not sent."});
+        EXPECT_EQ(messages(), 0);
+    }
 }
 
 // Bob was deleted in the administration program after this session's

@@ -475,9 +475,13 @@ bool frmFindFile::refusedAsGone(const QList<int>& ids, bool recent)
     if (gone.isEmpty())
         return false;
     AppMsgBox(FindSearch::recordUnavailableMessage(), vbOKOnly | vbExclamation, FindSearch::recordUnavailableTitle());
-    if (recent)
+    if (recent) {
+        // Left in the session's list, it came back at every Find, to be
+        // refused again, and was stored with the list at the session's end.
+        for (int id : gone)
+            m_ctx.recent.RemoveFromRecent(id, nType);
         dropRecent();
-    else
+    } else
         dropFound(gone);
     return true;
 }

@@ -46,7 +46,7 @@ frmMessage::frmMessage(DBase& db, const Session& session, const OptionsStore& op
     receiveForm->addRow(QStringLiteral("From:"), m_from);
     receiveForm->addRow(QStringLiteral("Relates To"), personRow);
 
-    m_compose = new QGroupBox(QStringLiteral("Send To"));
+    m_compose = new QGroupBox(QStringLiteral("Send Message To"));
     auto* composeForm = new QFormLayout(m_compose);
     if (m_services.lookupBox) {
         m_employee = m_services.lookupBox(controls::LookupKind::Employee, m_compose);
@@ -165,6 +165,14 @@ void frmMessage::ok()
         return;
     }
     HourglassOff();
+    if (sent == 0 && recipient == SendToEveryone
+        && !IntraOfficeMessages(m_db, m_session).EveryoneElse().isEmpty()) {
+        // Every other employee seen at logon was deleted since, from another
+        // workstation: closing as if sent left the sender thinking they had it.
+        AppMsgBox(QStringLiteral("No other employee is still a user of this office: the message was not sent."),
+                  vbExclamation, QStringLiteral("User not found"));
+        return;
+    }
     if (sent == 0 && recipient != SendToEveryone) {
         // Deleted from another workstation since this one logged on: the
         // dialog stays open, the text kept, for another recipient.
