@@ -1,7 +1,9 @@
 #include "setup/ReplicaExchange.h"
 
+#include "billing/BillingBalances.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/Kinds.h"
 #include "foundation/PgCopy.h"
 #include "foundation/Schema.h"
 #include "foundation/StoredRows.h"
@@ -864,6 +866,56 @@ void clearBase(DBase& db, const TableDef& t, const QStringList& guids, bool unle
     db.Execute(QStringLiteral("DELETE FROM %1 WHERE %2%3").arg(baseTable(t.name), set.among(), edited), {set.param()});
 }
 
+/// The figures an office keeps summed from rows of other tables (a billing
+/// account's receivable and retainer), which an exchange must bring back to
+/// the sums of the rows it leaves: each office moves them by the change a
+/// row makes, so when the rows of both sides meet, the figure either side
+/// (or the master, in a conflict) holds counts only its own rows. Noted
+/// before the rows are written (the accounts their old versions count to)
+/// and after (the new versions' accounts, and the accounts whose own rows
+/// came in with another office's figures), then summed afresh in the
+/// writing transaction, as the billing view sums them.
+class DerivedFigures {
+public:
+    explicit DerivedFigures(DBase& db) : m_db(db) {}
+
+    /// Notes the accounts that rows `guids` of `table` count to, as `db` holds them now.
+    void note(const QString& table, const QStringList& guids)
+    {
+        if (guids.isEmpty())
+            return;
+        const QString name = table.toLower();
+        QString sql;
+        QVariantList params;
+        if (name == QLatin1String("invoice") || name == QLatin1String("funds")) {
+            sql = QStringLiteral("SELECT DISTINCT accid FROM %1 WHERE ").arg(name);
+        } else if (name == QLatin1String("files")) {
+            sql = QStringLiteral("SELECT id FROM files WHERE intype = ? AND ");
+            params << int(RecordKind::BillingAccount);
+        } else {
+            return;
+        }
+        const GuidSet set(m_db, guids);
+        sql += set.among();
+        params << set.param();
+        m_db.readRows(sql, params, [&](QSqlQuery& q) {
+            while (q.next())
+                if (!q.value(0).isNull())
+                    m_accounts.insert(q.value(0).toInt());
+        });
+    }
+    /// Sums the noted accounts' figures afresh, inside the caller's transaction.
+    void recompute()
+    {
+        if (!m_accounts.isEmpty())
+            billing::RecomputeBalances(m_db, QList<int>(m_accounts.begin(), m_accounts.end()));
+    }
+
+private:
+    DBase& m_db;
+    QSet<int> m_accounts;
+};
+
 /// What one direction does to one table.
 struct TablePlan {
     const TableDef* table = nullptr;
@@ -1316,6 +1368,12 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
         DBase::Transaction tx(to);
         const bool untouched = toVersion.isValid() && writtenByOthers(to) == toVersion;
         const int gen = startApplying(to, fromId);
+        const auto written = [](const TablePlan& plan) {
+            return appliedGuids(plan) + guidsOf(plan.mergedOwn) + plan.deletes + plan.droppedInTo;
+        };
+        DerivedFigures figures(to);
+        for (const TablePlan& plan : plans)
+            figures.note(plan.table->name, written(plan));
         for (TablePlan& plan : plans) {
             // Rows replaced in place are only checked here.
             takeOutOldVersions(to, plan.table->name,
@@ -1337,6 +1395,9 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
             deleteByGuid(to, plan->table->name.toLower(), plan->deletes);
             writeTombstones(to, plan->table->name, plan->deletes, gen);
         }
+        for (const TablePlan& plan : plans)
+            figures.note(plan.table->name, written(plan));
+        figures.recompute();
         if (masterLevels)
             writeOfficeSettings(to, accessLevelColumns(), *masterLevels);
         setReceivedFrom(to, fromId, fromGen);
@@ -1355,6 +1416,9 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
     if (anyKept) {
         DBase::Transaction tx(from);
         const int gen = startApplying(from, toId);
+        DerivedFigures figures(from);
+        for (const TablePlan& plan : plans)
+            figures.note(plan.table->name, plan.keptGuids + plan.droppedInFrom);
         for (const TablePlan& plan : plans) {
             refuseChangedMeanwhile(from, plan.table->name, plan.keptGuids + plan.droppedInFrom);
             deleteByGuid(from, plan.table->name.toLower(), plan.droppedInFrom);
@@ -1372,6 +1436,9 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
             if (&reported == &from)
                 writeConflicts(from, *plan.table, plan.losers);
         }
+        for (const TablePlan& plan : plans)
+            figures.note(plan.table->name, plan.keptGuids);
+        figures.recompute();
         endApplying(from);
         tx.commit();
     }

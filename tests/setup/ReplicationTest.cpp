@@ -1,3 +1,4 @@
+#include "billing/BillingBalances.h"
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
@@ -314,6 +315,91 @@ TEST_P(ReplicationTest, ARowChangedOnBothSidesKeepsTheReplicasChangesToFieldsThe
         EXPECT_EQ(fullSync(), 0);
         EXPECT_EQ(fields(master()), both);
         EXPECT_EQ(fields(replica()), both);
+    }
+}
+
+TEST_P(ReplicationTest, StoredBalancesEqualTheirRowsOnBothSidesAfterBothSidesMovedThem)
+{
+    // A bill or a retainer entry is written with a move of the stored figure
+    // by its amount; two offices that each wrote one conflict on the
+    // account's row, and whichever figure is kept counts one side's rows.
+    // Every order of the directions: as the replica's dialog runs them, as
+    // the master's window runs them, and each direction alone.
+    const std::function<void()> orders[] = {
+        [&] { fullSync(); },
+        [&] {
+            ReplicaExchange::bringChanges(replica(), master(), replica());
+            ReplicaExchange::bringChanges(master(), replica(), replica());
+        },
+        [&] { ReplicaExchange::bringChanges(master(), replica(), replica()); },
+        [&] { ReplicaExchange::bringChanges(replica(), master(), replica()); },
+    };
+    const auto money = [](qint64 units) { return QVariant::fromValue(Currency::fromRaw(units * 10000)); };
+    const auto bill = [&](DBase& office, qint64 account, int type, qint64 total) {
+        DBase::Transaction tx(office);
+        office.Execute(QStringLiteral("INSERT INTO invoice (accid, type, Total) VALUES (?, ?, ?)"), {account, type, money(total)});
+        billing::addToReceivable(office, int(account),
+                                 billing::receivableChange(billing::InvoiceType(type), Currency::fromRaw(total * 10000)));
+        tx.commit();
+    };
+    const auto entry = [&](DBase& office, qint64 account, int type, qint64 amount) {
+        DBase::Transaction tx(office);
+        office.Execute(QStringLiteral("INSERT INTO funds (accid, type, amount) VALUES (?, ?, ?)"), {account, type, money(amount)});
+        billing::addToRetainer(office, int(account),
+                               billing::retainerChange(billing::FundsType(type), Currency::fromRaw(amount * 10000)));
+        tx.commit();
+    };
+    const auto stored = [](DBase& office, qint64 account) {
+        QStringList figures;
+        office.readRows(QStringLiteral("SELECT balance, fundsbal FROM files WHERE id = ?"), {account}, [&](QSqlQuery& q) {
+            while (q.next())
+                figures << QString::number(q.value(0).toLongLong() / 10000) << QString::number(q.value(1).toLongLong() / 10000);
+        });
+        return figures;
+    };
+    const auto summed = [&](DBase& office, qint64 account) {
+        QString error;
+        DBase reader;
+        EXPECT_TRUE(reader.openReader(office, &error)) << error.toStdString();
+        const auto sumOf = [&](const char* sql) {
+            return QString::number(reader.scalar(QLatin1String(sql), {account}).toLongLong() / 10000);
+        };
+        const QStringList figures{
+            sumOf("SELECT COALESCE(sum(CASE WHEN type IN (0, 6, 9, 10) THEN Total WHEN type IN (1, 2, 5, 8) THEN -Total "
+                  "ELSE 0 END), 0) FROM invoice WHERE accid = ?"),
+            sumOf("SELECT COALESCE(sum(CASE WHEN type IN (0, 3, 5) THEN amount ELSE -amount END), 0) FROM funds WHERE accid = ?")};
+        reader.CloseDB();
+        return figures;
+    };
+    int round = 0;
+    for (const auto& exchange : orders) {
+        SCOPED_TRACE(round++);
+        const qint64 account = master().insertReturningKey(
+            QStringLiteral("INSERT INTO files (intype, accnum, title, balance, fundsbal) VALUES (3, 'BA-0009', 'Held', 0, 0)"), {});
+        bill(master(), account, 0, 462);
+        entry(master(), account, 0, 100);
+        fullSync();
+        ASSERT_EQ(stored(replica(), account), (QStringList{QStringLiteral("462"), QStringLiteral("100")}));
+        replica().Execute(QStringLiteral("DELETE FROM files_conflict"));
+
+        bill(master(), account, 1, 50);   // a payment
+        entry(master(), account, 0, 20);  // a deposit
+        bill(replica(), account, 1, 30);
+        entry(replica(), account, 2, 5);  // a withdrawal
+        exchange();
+        EXPECT_EQ(stored(master(), account), summed(master(), account));
+        EXPECT_EQ(stored(replica(), account), summed(replica(), account));
+        // The figures kept are one side's: still a conflict to report.
+        EXPECT_EQ(conflictRows(replica(), QStringLiteral("files")), 1);
+        replica().Execute(QStringLiteral("DELETE FROM files_conflict"));
+
+        // Once every row has met, both hold the same figures, and they stay.
+        fullSync();
+        fullSync();
+        const QStringList both{QStringLiteral("382"), QStringLiteral("115")};
+        EXPECT_EQ(stored(master(), account), both);
+        EXPECT_EQ(stored(replica(), account), both);
+        EXPECT_EQ(conflictRows(replica(), QStringLiteral("files")), 0);
     }
 }
 
