@@ -1,4 +1,5 @@
 #include "billing/BillingBalances.h"
+#include "catalog/ListMembership.h"
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
@@ -6,6 +7,7 @@
 #include "setup/ChangeTracking.h"
 #include "setup/RemoteSync.h"
 #include "setup/ReplicaExchange.h"
+#include "trading/LotReplay.h"
 #include "support/DbFixture.h"
 #include "support/FullDisk.h"
 #include "support/ScriptedMessages.h"
@@ -149,6 +151,20 @@ protected:
     {
         const int imported = ReplicaExchange::bringChanges(master(), replica(), replica());
         return imported + ReplicaExchange::bringChanges(replica(), master(), replica());
+    }
+    /// Every order of the directions: as the replica's dialog runs them, as
+    /// the master's window runs them, and each direction alone.
+    QList<std::function<void()>> everyOrderOfDirections()
+    {
+        return {
+            [&] { fullSync(); },
+            [&] {
+                ReplicaExchange::bringChanges(replica(), master(), replica());
+                ReplicaExchange::bringChanges(master(), replica(), replica());
+            },
+            [&] { ReplicaExchange::bringChanges(master(), replica(), replica()); },
+            [&] { ReplicaExchange::bringChanges(replica(), master(), replica()); },
+        };
     }
     /// Brings the changes of `from` into `to`, another workstation of
     /// `office` running `sql` once the exchange has read what to send.
@@ -323,17 +339,6 @@ TEST_P(ReplicationTest, StoredBalancesEqualTheirRowsOnBothSidesAfterBothSidesMov
     // A bill or a retainer entry is written with a move of the stored figure
     // by its amount; two offices that each wrote one conflict on the
     // account's row, and whichever figure is kept counts one side's rows.
-    // Every order of the directions: as the replica's dialog runs them, as
-    // the master's window runs them, and each direction alone.
-    const std::function<void()> orders[] = {
-        [&] { fullSync(); },
-        [&] {
-            ReplicaExchange::bringChanges(replica(), master(), replica());
-            ReplicaExchange::bringChanges(master(), replica(), replica());
-        },
-        [&] { ReplicaExchange::bringChanges(master(), replica(), replica()); },
-        [&] { ReplicaExchange::bringChanges(replica(), master(), replica()); },
-    };
     const auto money = [](qint64 units) { return QVariant::fromValue(Currency::fromRaw(units * 10000)); };
     const auto bill = [&](DBase& office, qint64 account, int type, qint64 total) {
         DBase::Transaction tx(office);
@@ -372,7 +377,7 @@ TEST_P(ReplicationTest, StoredBalancesEqualTheirRowsOnBothSidesAfterBothSidesMov
         return figures;
     };
     int round = 0;
-    for (const auto& exchange : orders) {
+    for (const auto& exchange : everyOrderOfDirections()) {
         SCOPED_TRACE(round++);
         const qint64 account = master().insertReturningKey(
             QStringLiteral("INSERT INTO files (intype, accnum, title, balance, fundsbal) VALUES (3, 'BA-0009', 'Held', 0, 0)"), {});
@@ -400,6 +405,73 @@ TEST_P(ReplicationTest, StoredBalancesEqualTheirRowsOnBothSidesAfterBothSidesMov
         EXPECT_EQ(stored(master(), account), both);
         EXPECT_EQ(stored(replica(), account), both);
         EXPECT_EQ(conflictRows(replica(), QStringLiteral("files")), 0);
+    }
+}
+
+TEST_P(ReplicationTest, AQuantityOnHandAndAListsTotalEqualTheirRowsOnBothSidesAfterBothSidesMovedThem)
+{
+    // A sale from a lot on each side, and a member added to a list on each
+    // side, each stored with its figure as the program stores it: the lot
+    // replayed through its closes, the list counted.
+    const QDateTime bought(QDate(2026, 3, 2), QTime(10, 0));
+    const auto sell = [&](DBase& office, qint64 lot, double quantity) {
+        DBase::Transaction tx(office);
+        office.Execute(QStringLiteral("INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, buyid, "
+                                      "unitprice, carryprice, origmortfactor, currmortfactor, flags) "
+                                      "SELECT acc_id, prod_id, 8, ?, ?, 0, id, unitprice, carryprice, 1, 1, 0 FROM trans WHERE id = ?"),
+                       {bought.addDays(7), quantity, lot});
+        trading::RecalcQuantityOnHandOfLots(office, {qint32(lot)});
+        tx.commit();
+    };
+    const auto join = [&](DBase& office, qint64 list, qint64 member) {
+        DBase::Transaction tx(office);
+        office.Execute(QStringLiteral("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, ?, 0)"), {list, member});
+        catalog::CountListTotals(office, {qint32(list)});
+        tx.commit();
+    };
+    const auto figures = [](DBase& office, qint64 lot, qint64 list) {
+        QString error;
+        DBase reader;
+        EXPECT_TRUE(reader.openReader(office, &error)) << error.toStdString();
+        const QStringList out{
+            reader.scalar(QStringLiteral("SELECT qonhand FROM trans WHERE id = ?"), {lot}).toString(),
+            reader.scalar(QStringLiteral("SELECT bsquant - (SELECT COALESCE(sum(c.bsquant), 0) FROM trans AS c WHERE c.buyid = ?) "
+                                         "FROM trans WHERE id = ?"),
+                          {lot, lot})
+                .toString(),
+            reader.scalar(QStringLiteral("SELECT Total FROM lists WHERE id = ?"), {list}).toString(),
+            reader.scalar(QStringLiteral("SELECT count(*) FROM listmmbr WHERE ListID = ?"), {list}).toString()};
+        reader.CloseDB();
+        return out;
+    };
+    int round = 0;
+    for (const auto& exchange : everyOrderOfDirections()) {
+        SCOPED_TRACE(round++);
+        const qint64 lot = master().insertReturningKey(
+            QStringLiteral("INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, buyid, unitprice, "
+                           "carryprice, origmortfactor, currmortfactor, flags) VALUES (7, 3, 0, ?, 100, 100, 0, 10, 10, 1, 1, 0)"),
+            {bought});
+        const qint64 list = master().insertReturningKey(
+            QStringLiteral("INSERT INTO lists (ListName, ListType, UserID, Total, numtabls) VALUES ('Held', 0, 7, 0, 0)"), {});
+        join(master(), list, addContact(master(), QStringLiteral("First")));
+        fullSync();
+        sell(master(), lot, 10);
+        join(master(), list, addContact(master(), QStringLiteral("Office")));
+        sell(replica(), lot, 30);
+        join(replica(), list, addContact(replica(), QStringLiteral("Remote")));
+        exchange();
+        for (DBase* office : {&master(), &replica()}) {
+            const QStringList stored = figures(*office, lot, list);
+            EXPECT_EQ(stored[0].toDouble(), stored[1].toDouble()) << "quantity on hand";
+            EXPECT_EQ(stored[2], stored[3]) << "list total";
+        }
+        fullSync();
+        fullSync();
+        for (DBase* office : {&master(), &replica()})
+            EXPECT_EQ(figures(*office, lot, list), (QStringList{QStringLiteral("60"), QStringLiteral("60"), QStringLiteral("3"),
+                                                                QStringLiteral("3")}));
+        replica().Execute(QStringLiteral("DELETE FROM trans_conflict"));
+        replica().Execute(QStringLiteral("DELETE FROM lists_conflict"));
     }
 }
 
