@@ -152,11 +152,12 @@ protected:
         const int imported = ReplicaExchange::bringChanges(master(), replica(), replica());
         return imported + ReplicaExchange::bringChanges(replica(), master(), replica());
     }
-    /// Every order of the directions: as the replica's dialog runs them, as
-    /// the master's window runs them, and each direction alone.
-    QList<std::function<void()>> everyOrderOfDirections()
+    /// Runs `test` once for every order of the directions, handing it the
+    /// exchange: as the replica's dialog runs them, as the master's window
+    /// runs them, and each direction alone.
+    void forEveryOrderOfDirections(const std::function<void(const std::function<void()>& exchange)>& test)
     {
-        return {
+        const std::function<void()> orders[] = {
             [&] { fullSync(); },
             [&] {
                 ReplicaExchange::bringChanges(replica(), master(), replica());
@@ -165,6 +166,10 @@ protected:
             [&] { ReplicaExchange::bringChanges(master(), replica(), replica()); },
             [&] { ReplicaExchange::bringChanges(replica(), master(), replica()); },
         };
+        for (int order = 0; order < int(std::size(orders)); ++order) {
+            SCOPED_TRACE(order);
+            test(orders[order]);
+        }
     }
     /// Brings the changes of `from` into `to`, another workstation of
     /// `office` running `sql` once the exchange has read what to send.
@@ -363,22 +368,15 @@ TEST_P(ReplicationTest, StoredBalancesEqualTheirRowsOnBothSidesAfterBothSidesMov
         return figures;
     };
     const auto summed = [&](DBase& office, qint64 account) {
-        QString error;
-        DBase reader;
-        EXPECT_TRUE(reader.openReader(office, &error)) << error.toStdString();
         const auto sumOf = [&](const char* sql) {
-            return QString::number(reader.scalar(QLatin1String(sql), {account}).toLongLong() / 10000);
+            return QString::number(office.scalar(QLatin1String(sql), {account}).toLongLong() / 10000);
         };
-        const QStringList figures{
+        return QStringList{
             sumOf("SELECT COALESCE(sum(CASE WHEN type IN (0, 6, 9, 10) THEN Total WHEN type IN (1, 2, 5, 8) THEN -Total "
                   "ELSE 0 END), 0) FROM invoice WHERE accid = ?"),
             sumOf("SELECT COALESCE(sum(CASE WHEN type IN (0, 3, 5) THEN amount ELSE -amount END), 0) FROM funds WHERE accid = ?")};
-        reader.CloseDB();
-        return figures;
     };
-    int round = 0;
-    for (const auto& exchange : everyOrderOfDirections()) {
-        SCOPED_TRACE(round++);
+    forEveryOrderOfDirections([&](const std::function<void()>& exchange) {
         const qint64 account = master().insertReturningKey(
             QStringLiteral("INSERT INTO files (intype, accnum, title, balance, fundsbal) VALUES (3, 'BA-0009', 'Held', 0, 0)"), {});
         bill(master(), account, 0, 462);
@@ -405,7 +403,7 @@ TEST_P(ReplicationTest, StoredBalancesEqualTheirRowsOnBothSidesAfterBothSidesMov
         EXPECT_EQ(stored(master(), account), both);
         EXPECT_EQ(stored(replica(), account), both);
         EXPECT_EQ(conflictRows(replica(), QStringLiteral("files")), 0);
-    }
+    });
 }
 
 TEST_P(ReplicationTest, AQuantityOnHandAndAListsTotalEqualTheirRowsOnBothSidesAfterBothSidesMovedThem)
@@ -430,23 +428,16 @@ TEST_P(ReplicationTest, AQuantityOnHandAndAListsTotalEqualTheirRowsOnBothSidesAf
         tx.commit();
     };
     const auto figures = [](DBase& office, qint64 lot, qint64 list) {
-        QString error;
-        DBase reader;
-        EXPECT_TRUE(reader.openReader(office, &error)) << error.toStdString();
-        const QStringList out{
-            reader.scalar(QStringLiteral("SELECT qonhand FROM trans WHERE id = ?"), {lot}).toString(),
-            reader.scalar(QStringLiteral("SELECT bsquant - (SELECT COALESCE(sum(c.bsquant), 0) FROM trans AS c WHERE c.buyid = ?) "
+        return QStringList{
+            office.scalar(QStringLiteral("SELECT qonhand FROM trans WHERE id = ?"), {lot}).toString(),
+            office.scalar(QStringLiteral("SELECT bsquant - (SELECT COALESCE(sum(c.bsquant), 0) FROM trans AS c WHERE c.buyid = ?) "
                                          "FROM trans WHERE id = ?"),
                           {lot, lot})
                 .toString(),
-            reader.scalar(QStringLiteral("SELECT Total FROM lists WHERE id = ?"), {list}).toString(),
-            reader.scalar(QStringLiteral("SELECT count(*) FROM listmmbr WHERE ListID = ?"), {list}).toString()};
-        reader.CloseDB();
-        return out;
+            office.scalar(QStringLiteral("SELECT Total FROM lists WHERE id = ?"), {list}).toString(),
+            office.scalar(QStringLiteral("SELECT count(*) FROM listmmbr WHERE ListID = ?"), {list}).toString()};
     };
-    int round = 0;
-    for (const auto& exchange : everyOrderOfDirections()) {
-        SCOPED_TRACE(round++);
+    forEveryOrderOfDirections([&](const std::function<void()>& exchange) {
         const qint64 lot = master().insertReturningKey(
             QStringLiteral("INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, buyid, unitprice, "
                            "carryprice, origmortfactor, currmortfactor, flags) VALUES (7, 3, 0, ?, 100, 100, 0, 10, 10, 1, 1, 0)"),
@@ -472,7 +463,7 @@ TEST_P(ReplicationTest, AQuantityOnHandAndAListsTotalEqualTheirRowsOnBothSidesAf
                                                                 QStringLiteral("3")}));
         replica().Execute(QStringLiteral("DELETE FROM trans_conflict"));
         replica().Execute(QStringLiteral("DELETE FROM lists_conflict"));
-    }
+    });
 }
 
 TEST_P(ReplicationTest, ExportOnlyKeepsTheMastersVersionInBoth)
