@@ -344,20 +344,27 @@ TEST_P(ReplicationTest, StoredBalancesEqualTheirRowsOnBothSidesAfterBothSidesMov
     // A bill or a retainer entry is written with a move of the stored figure
     // by its amount; two offices that each wrote one conflict on the
     // account's row, and whichever figure is kept counts one side's rows.
-    const auto money = [](qint64 units) { return QVariant::fromValue(Currency::fromRaw(units * 10000)); };
-    const auto bill = [&](DBase& office, qint64 account, int type, qint64 total) {
+    // A bill (into the receivable) or a retainer entry, of whole units.
+    enum class Ledger { Bills, Retainer };
+    const auto write = [&](DBase& office, qint64 account, Ledger ledger, int type, qint64 units) {
+        const Currency amount = Currency::fromRaw(units * 10000);
         DBase::Transaction tx(office);
-        office.Execute(QStringLiteral("INSERT INTO invoice (accid, type, Total) VALUES (?, ?, ?)"), {account, type, money(total)});
-        billing::addToReceivable(office, int(account),
-                                 billing::receivableChange(billing::InvoiceType(type), Currency::fromRaw(total * 10000)));
+        if (ledger == Ledger::Bills) {
+            office.Execute(QStringLiteral("INSERT INTO invoice (accid, type, Total) VALUES (?, ?, ?)"),
+                           {account, type, QVariant::fromValue(amount)});
+            billing::addToReceivable(office, int(account), billing::receivableChange(billing::InvoiceType(type), amount));
+        } else {
+            office.Execute(QStringLiteral("INSERT INTO funds (accid, type, amount) VALUES (?, ?, ?)"),
+                           {account, type, QVariant::fromValue(amount)});
+            billing::addToRetainer(office, int(account), billing::retainerChange(billing::FundsType(type), amount));
+        }
         tx.commit();
     };
+    const auto bill = [&](DBase& office, qint64 account, int type, qint64 total) {
+        write(office, account, Ledger::Bills, type, total);
+    };
     const auto entry = [&](DBase& office, qint64 account, int type, qint64 amount) {
-        DBase::Transaction tx(office);
-        office.Execute(QStringLiteral("INSERT INTO funds (accid, type, amount) VALUES (?, ?, ?)"), {account, type, money(amount)});
-        billing::addToRetainer(office, int(account),
-                               billing::retainerChange(billing::FundsType(type), Currency::fromRaw(amount * 10000)));
-        tx.commit();
+        write(office, account, Ledger::Retainer, type, amount);
     };
     const auto stored = [](DBase& office, qint64 account) {
         QStringList figures;
