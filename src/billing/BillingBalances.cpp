@@ -4,6 +4,7 @@
 #include "billing/BillingRefusal.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/PgCopy.h"
 #include "foundation/RecSet.h"
 
 #include <QSqlQuery>
@@ -81,42 +82,82 @@ void addToRetainer(DBase& db, int accountId, Currency change)
 
 AccountBalances RecomputeBalances(DBase& db, int accountId)
 {
+    return RecomputeBalances(db, QList<int>{accountId}).value(accountId);
+}
+
+QHash<int, AccountBalances> RecomputeBalances(DBase& db, const QList<int>& accountIds)
+{
+    QHash<int, AccountBalances> out;
+    if (accountIds.isEmpty())
+        return out;
+    // The accounts bound as one value, however many an exchange brings.
+    QVariantList ids;
+    QString json = QStringLiteral("[");
+    for (const int id : accountIds) {
+        ids << id;
+        if (json.size() > 1)
+            json += u',';
+        json += QString::number(id);
+    }
+    json += u']';
+    const bool pg = db.engine() == Engine::PostgreSQL;
+    const QVariant set = pg ? QVariant(arrayOfStored(ids)) : QVariant(json);
+    const auto among = [&](const char* column) {
+        return pg ? QStringLiteral("%1 = ANY(CAST(? AS integer[]))").arg(QLatin1String(column))
+                  : QStringLiteral("%1 IN (SELECT value FROM json_each(?))").arg(QLatin1String(column));
+    };
     // Summed here, exactly, rather than by the engine: an account whose rows
     // pass the largest amount on the way (a bill edited up after a payment)
     // stopped SQLite's sum with "integer overflow", and a sum past it
     // stopped PostgreSQL's write with "bigint out of range".
-    const QString bills = QStringLiteral("SELECT type, Total FROM invoice WHERE accid = ?");
-    const QString funds = QStringLiteral("SELECT type, amount FROM funds WHERE accid = ?");
-    const QString lock = QStringLiteral("SELECT id FROM files WHERE id = ? FOR UPDATE");
+    const QString bills = QStringLiteral("SELECT accid, type, Total FROM invoice WHERE ") + among("accid");
+    const QString funds = QStringLiteral("SELECT accid, type, amount FROM funds WHERE ") + among("accid");
+    const QString stored = QStringLiteral("SELECT id, balance, fundsbal FROM files WHERE ") + among("id")
+        + (pg ? QStringLiteral(" ORDER BY id FOR UPDATE") : QString());
     DBase::Transaction tx(db);
     // On PostgreSQL the rows must be read after any writer holding the
-    // account's row has committed, or the figure written would lose that
-    // writer's row: the row is locked first and the reads, made after the
-    // lock is had, see its rows. All three go out together. (SQLite writes
-    // one at a time anyway.)
-    if (db.engine() == Engine::PostgreSQL) {
-        db.readAhead({{lock, {accountId}}, {bills, {accountId}}, {funds, {accountId}}});
-        db.scalar(lock, {accountId});
-    }
+    // accounts' rows has committed, or the figures written would lose that
+    // writer's rows: the rows are locked first (in key order, as every other
+    // writer of several accounts takes them) and the reads, made after the
+    // locks are had, see their rows. All three go out together. (SQLite
+    // writes one at a time anyway.)
+    db.readAhead({{stored, {set}}, {bills, {set}}, {funds, {set}}});
+    // What is stored, by account; an empty figure is none.
+    QHash<int, std::optional<AccountBalances>> before;
+    db.readRows(stored, {set}, [&](QSqlQuery& q) {
+        while (q.next()) {
+            std::optional<AccountBalances> figures;
+            if (!q.value(1).isNull() && !q.value(2).isNull())
+                figures = AccountBalances{Currency::fromRaw(q.value(1).toLongLong()),
+                                          Currency::fromRaw(q.value(2).toLongLong())};
+            before.insert(q.value(0).toInt(), figures);
+        }
+    });
     const auto sum = [&](const QString& sql, const auto& sign) {
-        WideSum out;
-        db.readRows(sql, {accountId}, [&](QSqlQuery& q) {
+        QHash<int, WideSum> sums;
+        db.readRows(sql, {set}, [&](QSqlQuery& q) {
             while (q.next())
-                if (!q.value(1).isNull())
-                    out.add(q.value(1).toLongLong(), sign(q.value(0).toInt()));
+                if (!q.value(2).isNull())
+                    sums[q.value(0).toInt()].add(q.value(2).toLongLong(), sign(q.value(1).toInt()));
         });
-        return out.value();
+        return sums;
     };
-    const std::optional<Currency> receivable =
-        sum(bills, [](int type) { return receivableSign(InvoiceType(type)); });
-    const std::optional<Currency> retainer = sum(funds, [](int type) { return retainerSign(FundsType(type)); });
-    if (!receivable || !retainer)
-        refuseBalancesPastTheRange(db, accountId, !receivable);
-    AccountBalances out;
-    if (db.Execute(QStringLiteral("UPDATE files SET balance = ?, fundsbal = ? WHERE id = ?"),
-                   {QVariant::fromValue(*receivable), QVariant::fromValue(*retainer), accountId})
-        != 0)
-        out = {*receivable, *retainer};
+    const QHash<int, WideSum> receivables = sum(bills, [](int type) { return receivableSign(InvoiceType(type)); });
+    const QHash<int, WideSum> retainers = sum(funds, [](int type) { return retainerSign(FundsType(type)); });
+    for (auto account = before.cbegin(); account != before.cend(); ++account) {
+        const int id = account.key();
+        const std::optional<Currency> receivable = receivables.value(id).value();
+        const std::optional<Currency> retainer = retainers.value(id).value();
+        if (!receivable || !retainer)
+            refuseBalancesPastTheRange(db, id, !receivable);
+        const AccountBalances figures{*receivable, *retainer};
+        out.insert(id, figures);
+        // Only a figure that differs is written: a tracked office counts
+        // every write of the row as a change to send.
+        if (account.value() != figures)
+            db.executeQueued(QStringLiteral("UPDATE files SET balance = ?, fundsbal = ? WHERE id = ?"),
+                             {QVariant::fromValue(*receivable), QVariant::fromValue(*retainer), id});
+    }
     tx.commit();
     return out;
 }

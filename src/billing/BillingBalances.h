@@ -3,6 +3,9 @@
 #include "billing/BillingCodes.h"
 #include "foundation/Currency.h"
 
+#include <QHash>
+#include <QList>
+
 namespace tavrell {
 class DBase;
 }
@@ -42,5 +45,11 @@ struct AccountBalances {
 /// statement, and returns what it wrote; zeros for an account that does not
 /// exist. Throws DbError when the write fails.
 AccountBalances RecomputeBalances(DBase& db, int accountId);
+/// The same for several accounts at once, set-wise, in one transaction:
+/// what a write that brought in or took out rows of many accounts (an
+/// exchange with another office) calls for the accounts whose rows it
+/// wrote. Only figures that differ from the stored ones are written;
+/// returns the figures by account, of the accounts that exist.
+QHash<int, AccountBalances> RecomputeBalances(DBase& db, const QList<int>& accountIds);
 
 } // namespace tavrell::billing

@@ -1,18 +1,25 @@
 #include "setup/ReplicaExchange.h"
 
+#include "billing/BillingBalances.h"
+#include "catalog/ListMembership.h"
+#include "catalog/ListQuery.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/Kinds.h"
 #include "foundation/PgCopy.h"
 #include "foundation/Schema.h"
 #include "foundation/StoredRows.h"
 #include "setup/ChangeTracking.h"
+#include "trading/LotReplay.h"
 
 #include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 
+#include <algorithm>
 #include <optional>
 
 namespace tavrell::setup::ReplicaExchange {
@@ -864,6 +871,110 @@ void clearBase(DBase& db, const TableDef& t, const QStringList& guids, bool unle
     db.Execute(QStringLiteral("DELETE FROM %1 WHERE %2%3").arg(baseTable(t.name), set.among(), edited), {set.param()});
 }
 
+/// The figures an office keeps in one record from rows of other tables: a
+/// billing account's receivable and retainer (its bills and retainer
+/// entries), a lot's quantity on hand (its closes), a list's count of
+/// members. Each office moves them as it writes those rows, so when the
+/// rows of two offices meet, the figure either holds (or the master's, in a
+/// conflict on the record) counts only one office's rows. An exchange notes
+/// the records whose figures the rows it writes count to, before it writes
+/// them (where their old versions counted) and after (the new versions',
+/// and the records that came in with another office's figures), and has
+/// them summed afresh in the writing transaction, by the program's own
+/// recomputation of each figure.
+class DerivedFigures {
+public:
+    explicit DerivedFigures(DBase& db) : m_db(db) {}
+
+    /// Notes the records that rows `guids` of `table` count to, as `db` holds them now.
+    void note(const QString& table, const QStringList& guids)
+    {
+        if (guids.isEmpty())
+            return;
+        for (const Source& source : sources()) {
+            if (table.compare(QLatin1String(source.table), Qt::CaseInsensitive) != 0)
+                continue;
+            const GuidSet set(m_db, guids);
+            QVariantList params = source.params;
+            params << set.param();
+            QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(QLatin1String(source.records), table.toLower(),
+                                                                             QLatin1String(source.condition));
+            sql += set.among();
+            QSet<int>& records = m_records[int(source.figure)];
+            m_db.readRows(sql, params, [&](QSqlQuery& q) {
+                const int columns = q.record().count();
+                while (q.next())
+                    for (int c = 0; c < columns; ++c)
+                        if (const int id = q.value(c).toInt(); id > 0)
+                            records.insert(id);
+            });
+        }
+    }
+    /// Sums the noted records' figures afresh, inside the caller's transaction.
+    void recompute()
+    {
+        const QList<int> accounts = noted(Figure::AccountBalances);
+        if (!accounts.isEmpty())
+            billing::RecomputeBalances(m_db, accounts);
+        // The lots and the lists are bound a value each: a slice at a time.
+        const QList<int> lots = noted(Figure::QuantityOnHand);
+        for (qsizetype from = 0; from < lots.size(); from += IdsPerStatement)
+            trading::RecalcQuantityOnHandOfLots(m_db, lots.mid(from, IdsPerStatement));
+        const QList<int> lists = noted(Figure::ListTotal);
+        for (qsizetype from = 0; from < lists.size(); from += IdsPerStatement) {
+            // Counted again only where the count differs: the count stamps the list as edited.
+            QVariantList params;
+            const QString among = catalog::IdListCondition(QStringLiteral("id"), lists.mid(from, IdsPerStatement), params);
+            QList<qint32> miscounted;
+            m_db.readRows(QStringLiteral("SELECT id FROM lists WHERE %1 AND (Total IS NULL OR Total <> "
+                                         "(SELECT COUNT(*) FROM listmmbr WHERE listmmbr.ListID = lists.id))")
+                              .arg(among),
+                          params, [&](QSqlQuery& q) {
+                              while (q.next())
+                                  miscounted << q.value(0).toInt();
+                          });
+            if (!miscounted.isEmpty())
+                catalog::CountListTotals(m_db, miscounted);
+        }
+    }
+
+private:
+    enum class Figure { AccountBalances, QuantityOnHand, ListTotal, Count };
+    /// Rows of `table` count to the records `records` (one or more id
+    /// columns, 0 or Null for none) name, where `condition` holds.
+    struct Source {
+        const char* table;
+        const char* records;
+        const char* condition;
+        QVariantList params;
+        Figure figure;
+    };
+    static const QList<Source>& sources()
+    {
+        static const QList<Source> all{
+            {"invoice", "accid", "", {}, Figure::AccountBalances},
+            {"funds", "accid", "", {}, Figure::AccountBalances},
+            {"files", "id", "intype = ? AND ", {int(RecordKind::BillingAccount)}, Figure::AccountBalances},
+            // A lot's own row and the closes that name it.
+            {"trans", "id, buyid", "", {}, Figure::QuantityOnHand},
+            {"listmmbr", "ListID", "", {}, Figure::ListTotal},
+            {"lists", "id", "", {}, Figure::ListTotal},
+        };
+        return all;
+    }
+    QList<int> noted(Figure figure) const
+    {
+        const QSet<int>& records = m_records[int(figure)];
+        QList<int> out(records.begin(), records.end());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static constexpr qsizetype IdsPerStatement = 500;
+
+    DBase& m_db;
+    QSet<int> m_records[int(Figure::Count)];
+};
+
 /// What one direction does to one table.
 struct TablePlan {
     const TableDef* table = nullptr;
@@ -1316,6 +1427,12 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
         DBase::Transaction tx(to);
         const bool untouched = toVersion.isValid() && writtenByOthers(to) == toVersion;
         const int gen = startApplying(to, fromId);
+        const auto written = [](const TablePlan& plan) {
+            return appliedGuids(plan) + guidsOf(plan.mergedOwn) + plan.deletes + plan.droppedInTo;
+        };
+        DerivedFigures figures(to);
+        for (const TablePlan& plan : plans)
+            figures.note(plan.table->name, written(plan));
         for (TablePlan& plan : plans) {
             // Rows replaced in place are only checked here.
             takeOutOldVersions(to, plan.table->name,
@@ -1337,6 +1454,9 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
             deleteByGuid(to, plan->table->name.toLower(), plan->deletes);
             writeTombstones(to, plan->table->name, plan->deletes, gen);
         }
+        for (const TablePlan& plan : plans)
+            figures.note(plan.table->name, written(plan));
+        figures.recompute();
         if (masterLevels)
             writeOfficeSettings(to, accessLevelColumns(), *masterLevels);
         setReceivedFrom(to, fromId, fromGen);
@@ -1355,6 +1475,9 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
     if (anyKept) {
         DBase::Transaction tx(from);
         const int gen = startApplying(from, toId);
+        DerivedFigures figures(from);
+        for (const TablePlan& plan : plans)
+            figures.note(plan.table->name, plan.keptGuids + plan.droppedInFrom);
         for (const TablePlan& plan : plans) {
             refuseChangedMeanwhile(from, plan.table->name, plan.keptGuids + plan.droppedInFrom);
             deleteByGuid(from, plan.table->name.toLower(), plan.droppedInFrom);
@@ -1372,6 +1495,9 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
             if (&reported == &from)
                 writeConflicts(from, *plan.table, plan.losers);
         }
+        for (const TablePlan& plan : plans)
+            figures.note(plan.table->name, plan.keptGuids);
+        figures.recompute();
         endApplying(from);
         tx.commit();
     }

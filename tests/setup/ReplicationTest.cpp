@@ -1,3 +1,5 @@
+#include "billing/BillingBalances.h"
+#include "catalog/ListMembership.h"
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
@@ -5,6 +7,7 @@
 #include "setup/ChangeTracking.h"
 #include "setup/RemoteSync.h"
 #include "setup/ReplicaExchange.h"
+#include "trading/LotReplay.h"
 #include "support/DbFixture.h"
 #include "support/FullDisk.h"
 #include "support/ScriptedMessages.h"
@@ -148,6 +151,25 @@ protected:
     {
         const int imported = ReplicaExchange::bringChanges(master(), replica(), replica());
         return imported + ReplicaExchange::bringChanges(replica(), master(), replica());
+    }
+    /// Runs `test` once for every order of the directions, handing it the
+    /// exchange: as the replica's dialog runs them, as the master's window
+    /// runs them, and each direction alone.
+    void forEveryOrderOfDirections(const std::function<void(const std::function<void()>& exchange)>& test)
+    {
+        const std::function<void()> orders[] = {
+            [&] { fullSync(); },
+            [&] {
+                ReplicaExchange::bringChanges(replica(), master(), replica());
+                ReplicaExchange::bringChanges(master(), replica(), replica());
+            },
+            [&] { ReplicaExchange::bringChanges(master(), replica(), replica()); },
+            [&] { ReplicaExchange::bringChanges(replica(), master(), replica()); },
+        };
+        for (int order = 0; order < int(std::size(orders)); ++order) {
+            SCOPED_TRACE(order);
+            test(orders[order]);
+        }
     }
     /// Brings the changes of `from` into `to`, another workstation of
     /// `office` running `sql` once the exchange has read what to send.
@@ -315,6 +337,140 @@ TEST_P(ReplicationTest, ARowChangedOnBothSidesKeepsTheReplicasChangesToFieldsThe
         EXPECT_EQ(fields(master()), both);
         EXPECT_EQ(fields(replica()), both);
     }
+}
+
+TEST_P(ReplicationTest, StoredBalancesEqualTheirRowsOnBothSidesAfterBothSidesMovedThem)
+{
+    // A bill or a retainer entry is written with a move of the stored figure
+    // by its amount; two offices that each wrote one conflict on the
+    // account's row, and whichever figure is kept counts one side's rows.
+    // A bill (into the receivable) or a retainer entry, of whole units.
+    enum class Ledger { Bills, Retainer };
+    const auto write = [&](DBase& office, qint64 account, Ledger ledger, int type, qint64 units) {
+        const Currency amount = Currency::fromRaw(units * 10000);
+        DBase::Transaction tx(office);
+        if (ledger == Ledger::Bills) {
+            office.Execute(QStringLiteral("INSERT INTO invoice (accid, type, Total) VALUES (?, ?, ?)"),
+                           {account, type, QVariant::fromValue(amount)});
+            billing::addToReceivable(office, int(account), billing::receivableChange(billing::InvoiceType(type), amount));
+        } else {
+            office.Execute(QStringLiteral("INSERT INTO funds (accid, type, amount) VALUES (?, ?, ?)"),
+                           {account, type, QVariant::fromValue(amount)});
+            billing::addToRetainer(office, int(account), billing::retainerChange(billing::FundsType(type), amount));
+        }
+        tx.commit();
+    };
+    const auto bill = [&](DBase& office, qint64 account, int type, qint64 total) {
+        write(office, account, Ledger::Bills, type, total);
+    };
+    const auto entry = [&](DBase& office, qint64 account, int type, qint64 amount) {
+        write(office, account, Ledger::Retainer, type, amount);
+    };
+    const auto stored = [](DBase& office, qint64 account) {
+        QStringList figures;
+        office.readRows(QStringLiteral("SELECT balance, fundsbal FROM files WHERE id = ?"), {account}, [&](QSqlQuery& q) {
+            while (q.next())
+                figures << QString::number(q.value(0).toLongLong() / 10000) << QString::number(q.value(1).toLongLong() / 10000);
+        });
+        return figures;
+    };
+    const auto summed = [&](DBase& office, qint64 account) {
+        const auto sumOf = [&](const char* sql) {
+            return QString::number(office.scalar(QLatin1String(sql), {account}).toLongLong() / 10000);
+        };
+        return QStringList{
+            sumOf("SELECT COALESCE(sum(CASE WHEN type IN (0, 6, 9, 10) THEN Total WHEN type IN (1, 2, 5, 8) THEN -Total "
+                  "ELSE 0 END), 0) FROM invoice WHERE accid = ?"),
+            sumOf("SELECT COALESCE(sum(CASE WHEN type IN (0, 3, 5) THEN amount ELSE -amount END), 0) FROM funds WHERE accid = ?")};
+    };
+    forEveryOrderOfDirections([&](const std::function<void()>& exchange) {
+        const qint64 account = master().insertReturningKey(
+            QStringLiteral("INSERT INTO files (intype, accnum, title, balance, fundsbal) VALUES (3, 'BA-0009', 'Held', 0, 0)"), {});
+        bill(master(), account, 0, 462);
+        entry(master(), account, 0, 100);
+        fullSync();
+        ASSERT_EQ(stored(replica(), account), (QStringList{QStringLiteral("462"), QStringLiteral("100")}));
+        replica().Execute(QStringLiteral("DELETE FROM files_conflict"));
+
+        bill(master(), account, 1, 50);   // a payment
+        entry(master(), account, 0, 20);  // a deposit
+        bill(replica(), account, 1, 30);
+        entry(replica(), account, 2, 5);  // a withdrawal
+        exchange();
+        EXPECT_EQ(stored(master(), account), summed(master(), account));
+        EXPECT_EQ(stored(replica(), account), summed(replica(), account));
+        // The figures kept are one side's: still a conflict to report.
+        EXPECT_EQ(conflictRows(replica(), QStringLiteral("files")), 1);
+        replica().Execute(QStringLiteral("DELETE FROM files_conflict"));
+
+        // Once every row has met, both hold the same figures, and they stay.
+        fullSync();
+        fullSync();
+        const QStringList both{QStringLiteral("382"), QStringLiteral("115")};
+        EXPECT_EQ(stored(master(), account), both);
+        EXPECT_EQ(stored(replica(), account), both);
+        EXPECT_EQ(conflictRows(replica(), QStringLiteral("files")), 0);
+    });
+}
+
+TEST_P(ReplicationTest, AQuantityOnHandAndAListsTotalEqualTheirRowsOnBothSidesAfterBothSidesMovedThem)
+{
+    // A sale from a lot on each side, and a member added to a list on each
+    // side, each stored with its figure as the program stores it: the lot
+    // replayed through its closes, the list counted.
+    const QDateTime bought(QDate(2026, 3, 2), QTime(10, 0));
+    const auto sell = [&](DBase& office, qint64 lot, double quantity) {
+        DBase::Transaction tx(office);
+        office.Execute(QStringLiteral("INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, buyid, "
+                                      "unitprice, carryprice, origmortfactor, currmortfactor, flags) "
+                                      "SELECT acc_id, prod_id, 8, ?, ?, 0, id, unitprice, carryprice, 1, 1, 0 FROM trans WHERE id = ?"),
+                       {bought.addDays(7), quantity, lot});
+        trading::RecalcQuantityOnHandOfLots(office, {qint32(lot)});
+        tx.commit();
+    };
+    const auto join = [&](DBase& office, qint64 list, qint64 member) {
+        DBase::Transaction tx(office);
+        office.Execute(QStringLiteral("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, ?, 0)"), {list, member});
+        catalog::CountListTotals(office, {qint32(list)});
+        tx.commit();
+    };
+    const auto figures = [](DBase& office, qint64 lot, qint64 list) {
+        return QStringList{
+            office.scalar(QStringLiteral("SELECT qonhand FROM trans WHERE id = ?"), {lot}).toString(),
+            office.scalar(QStringLiteral("SELECT bsquant - (SELECT COALESCE(sum(c.bsquant), 0) FROM trans AS c WHERE c.buyid = ?) "
+                                         "FROM trans WHERE id = ?"),
+                          {lot, lot})
+                .toString(),
+            office.scalar(QStringLiteral("SELECT Total FROM lists WHERE id = ?"), {list}).toString(),
+            office.scalar(QStringLiteral("SELECT count(*) FROM listmmbr WHERE ListID = ?"), {list}).toString()};
+    };
+    forEveryOrderOfDirections([&](const std::function<void()>& exchange) {
+        const qint64 lot = master().insertReturningKey(
+            QStringLiteral("INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, buyid, unitprice, "
+                           "carryprice, origmortfactor, currmortfactor, flags) VALUES (7, 3, 0, ?, 100, 100, 0, 10, 10, 1, 1, 0)"),
+            {bought});
+        const qint64 list = master().insertReturningKey(
+            QStringLiteral("INSERT INTO lists (ListName, ListType, UserID, Total, numtabls) VALUES ('Held', 0, 7, 0, 0)"), {});
+        join(master(), list, addContact(master(), QStringLiteral("First")));
+        fullSync();
+        sell(master(), lot, 10);
+        join(master(), list, addContact(master(), QStringLiteral("Office")));
+        sell(replica(), lot, 30);
+        join(replica(), list, addContact(replica(), QStringLiteral("Remote")));
+        exchange();
+        for (DBase* office : {&master(), &replica()}) {
+            const QStringList stored = figures(*office, lot, list);
+            EXPECT_EQ(stored[0].toDouble(), stored[1].toDouble()) << "quantity on hand";
+            EXPECT_EQ(stored[2], stored[3]) << "list total";
+        }
+        fullSync();
+        fullSync();
+        for (DBase* office : {&master(), &replica()})
+            EXPECT_EQ(figures(*office, lot, list), (QStringList{QStringLiteral("60"), QStringLiteral("60"), QStringLiteral("3"),
+                                                                QStringLiteral("3")}));
+        replica().Execute(QStringLiteral("DELETE FROM trans_conflict"));
+        replica().Execute(QStringLiteral("DELETE FROM lists_conflict"));
+    });
 }
 
 TEST_P(ReplicationTest, ExportOnlyKeepsTheMastersVersionInBoth)
