@@ -74,6 +74,16 @@ protected:
     {
         field->setText(day.isValid() ? QVariant(monthSaveDay(day)) : QVariant());
     }
+    /// The dialog shown, set to save the months of 2023.
+    std::unique_ptr<frmMonthlySave> yearOf2023()
+    {
+        auto d = dialog();
+        d->show();
+        click(d->optUserDefined);
+        setDate(d->vtxtStartingMonth, QDate(2023, 1, 1));
+        setDate(d->vtxtEndingMonth, QDate(2023, 12, 31));
+        return d;
+    }
     static void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     qint64 rows(const char* table) { return db().scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toLongLong(); }
     QList<QDate> savedMonths()
@@ -377,11 +387,7 @@ TEST_P(MonthlySaveDialogTest, LifeOfAccountsCalculatesTheCash)
 TEST_P(MonthlySaveDialogTest, CancelAndTheCloseBoxDuringASave)
 {
     test::ScriptedMessages messages;
-    auto d = dialog();
-    d->show();
-    click(d->optUserDefined);
-    setDate(d->vtxtStartingMonth, QDate(2023, 1, 1));
-    setDate(d->vtxtEndingMonth, QDate(2023, 12, 31));
+    auto d = yearOf2023();
     bool openDuringSave = false;
     for (int run = 0; run < 2; ++run) {
         QTimer::singleShot(0, d.get(), [&] {
@@ -406,11 +412,7 @@ TEST_P(MonthlySaveDialogTest, CancelAndTheCloseBoxDuringASave)
 TEST_P(MonthlySaveDialogTest, ACancelledSaveSaysWhichAccountItLeftInPart)
 {
     test::ScriptedMessages messages;
-    auto d = dialog();
-    d->show();
-    click(d->optUserDefined);
-    setDate(d->vtxtStartingMonth, QDate(2023, 1, 1));
-    setDate(d->vtxtEndingMonth, QDate(2023, 12, 31));
+    auto d = yearOf2023();
     // Clicked while the first account's second month is valued.
     QObject::connect(d->pbBalPeriods, &QProgressBar::valueChanged, d.get(), [&](int months) {
         if (months == 2 && d->btnCancelClose->text() == QStringLiteral("Cancel"))
