@@ -433,10 +433,13 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
             const QHash<qint64, SavedRow>* rows = nullptr;
             if (const auto found = saved.constFind(account.id); found != saved.constEnd())
                 rows = &found.value();
+            qint32 accountMonths = 0;
+            bool cutShort = false;
             for (QDate periodStart = start; lastDayOfMonthOf(periodStart) <= end;
                  periodStart = periodStart.addMonths(1)) {
                 if (cancelled(progress)) {
                     result.status = BalanceSaveStatus::Cancelled;
+                    cutShort = true;
                     break;
                 }
                 ahv.vClearAll();
@@ -448,11 +451,17 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
                     throw DbError(DbError::Kind::Other, month.error);
                 writer.addMonth(account.id, ahv, rows);
                 ++result.monthsSaved;
+                ++accountMonths;
                 if (progress.monthSaved)
                     progress.monthSaved(ahv.sGetDate().date());
             }
             saved.remove(account.id);
-            ++result.accountsSaved;
+            // A cancel between an account's months leaves it saved in part,
+            // or not at all: neither is an account saved.
+            if (!cutShort)
+                ++result.accountsSaved;
+            else if (accountMonths > 0)
+                ++result.accountsSavedInPart;
             if (writer.pending() >= flushAt)
                 writer.flush(result);
             if (progress.accountDone)

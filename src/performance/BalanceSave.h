@@ -78,7 +78,11 @@ enum class BalanceSaveStatus {
 
 struct BalanceSaveResult {
     BalanceSaveStatus status = BalanceSaveStatus::Done;
+    /// Accounts whose every month of the range was written.
     qint32 accountsSaved = 0;
+    /// The account a cancel stopped between its months after some were
+    /// written (0 or 1); its later months are left as they were.
+    qint32 accountsSavedInPart = 0;
     /// Accounts the position engine did not load (not visible to the user,
     /// or a failure of their set-up): nothing is written for them.
     qint32 accountsNotLoaded = 0;

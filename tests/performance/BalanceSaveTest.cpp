@@ -491,6 +491,22 @@ TEST_P(BalanceSaveTest, CancelKeepsTheMonthBeingValuedAndStops)
     EXPECT_EQ(shown, QList<QDate>{SavedJanuaryEnd});
     EXPECT_EQ(monthsOf(first), QList<QDate>{SavedJanuaryEnd}) << "the month's six rows are kept";
     EXPECT_TRUE(monthsOf(second).isEmpty());
+    // One month of six: saved in part, not saved.
+    EXPECT_EQ(result.accountsSaved, 0);
+    EXPECT_EQ(result.accountsSavedInPart, 1);
+
+    // Cancelled as the second account starts: the first is saved whole, the
+    // second not at all.
+    db().Execute("DELETE FROM balance");
+    cancel = false;
+    progress.monthSaved = {};
+    progress.accountStarted = [&](const QString& number, qint32) { cancel = number == QStringLiteral("SECOND"); };
+    const BalanceSaveResult atSecond = save(0, SavedJanuary, QDate(2024, 6, 30), Visibility::everyone(), progress);
+    EXPECT_EQ(atSecond.status, BalanceSaveStatus::Cancelled);
+    EXPECT_EQ(monthsOf(first).size(), 6);
+    EXPECT_TRUE(monthsOf(second).isEmpty());
+    EXPECT_EQ(atSecond.accountsSaved, 1);
+    EXPECT_EQ(atSecond.accountsSavedInPart, 0);
 }
 
 TEST_P(BalanceSaveTest, AnAccountTheUserMayNotSeeIsSkippedUntouched)

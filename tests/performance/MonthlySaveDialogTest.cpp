@@ -74,6 +74,16 @@ protected:
     {
         field->setText(day.isValid() ? QVariant(monthSaveDay(day)) : QVariant());
     }
+    /// The dialog shown, set to save the months of 2023.
+    std::unique_ptr<frmMonthlySave> yearOf2023()
+    {
+        auto d = dialog();
+        d->show();
+        click(d->optUserDefined);
+        setDate(d->vtxtStartingMonth, QDate(2023, 1, 1));
+        setDate(d->vtxtEndingMonth, QDate(2023, 12, 31));
+        return d;
+    }
     static void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     qint64 rows(const char* table) { return db().scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toLongLong(); }
     QList<QDate> savedMonths()
@@ -377,11 +387,7 @@ TEST_P(MonthlySaveDialogTest, LifeOfAccountsCalculatesTheCash)
 TEST_P(MonthlySaveDialogTest, CancelAndTheCloseBoxDuringASave)
 {
     test::ScriptedMessages messages;
-    auto d = dialog();
-    d->show();
-    click(d->optUserDefined);
-    setDate(d->vtxtStartingMonth, QDate(2023, 1, 1));
-    setDate(d->vtxtEndingMonth, QDate(2023, 12, 31));
+    auto d = yearOf2023();
     bool openDuringSave = false;
     for (int run = 0; run < 2; ++run) {
         QTimer::singleShot(0, d.get(), [&] {
@@ -393,11 +399,33 @@ TEST_P(MonthlySaveDialogTest, CancelAndTheCloseBoxDuringASave)
         EXPECT_TRUE(openDuringSave) << "run " << run;
         EXPECT_EQ(d->btnCancelClose->text(), QStringLiteral("Done")) << "run " << run;
         EXPECT_TRUE(savedMonths().isEmpty()) << "run " << run << ": cancelled before the first month";
+        EXPECT_EQ(d->txtAccountNum->text(), QStringLiteral("Cancelled: 0 account(s) saved.")) << "run " << run;
         click(d->btnCancelClose);
     }
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     d->close();
     EXPECT_FALSE(d->isVisible());
+}
+
+// A cancel between an account's months used to count it among the
+// accounts saved, and the summary never said the save had been cancelled.
+TEST_P(MonthlySaveDialogTest, ACancelledSaveSaysWhichAccountItLeftInPart)
+{
+    test::ScriptedMessages messages;
+    auto d = yearOf2023();
+    // Clicked while the first account's second month is valued.
+    QObject::connect(d->pbBalPeriods, &QProgressBar::valueChanged, d.get(), [&](int months) {
+        if (months == 2 && d->btnCancelClose->text() == QStringLiteral("Cancel"))
+            click(d->btnCancelClose);
+    });
+    click(d->btnStart);
+    EXPECT_EQ(savedMonths(), (QList<QDate>{QDate(2023, 1, 31), QDate(2023, 2, 28)}));
+    EXPECT_EQ(db().scalar("SELECT count(DISTINCT accid) FROM balance").toInt(), 1);
+    EXPECT_EQ(d->txtAccountNum->text(),
+              QStringLiteral("Cancelled: 0 account(s) saved, 1 in part (ACC-1 up to %1).")
+                  .arg(QLocale().toString(QDate(2023, 2, 28), QLocale::ShortFormat)));
+    EXPECT_EQ(d->btnCancelClose->text(), QStringLiteral("Done"));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
 }
 
 TEST_P(MonthlySaveDialogTest, PricesOfADayThatIsNotAMonthEndAreAskedFor)

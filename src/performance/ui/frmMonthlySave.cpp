@@ -432,7 +432,14 @@ void frmMonthlySave::startAccountValues()
         AppMsgBox(result.message, vbOKOnly);
     } else {
         // What was skipped is said where the progress was shown.
+        // A cancelled save says so, and which account it left saved in part.
         QString summary = QStringLiteral("%1 account(s) saved").arg(result.accountsSaved);
+        if (result.status == BalanceSaveStatus::Cancelled)
+            summary.prepend(QStringLiteral("Cancelled: "));
+        if (result.accountsSavedInPart > 0)
+            summary += QStringLiteral(", %1 in part (%2 up to %3)")
+                           .arg(result.accountsSavedInPart)
+                           .arg(txtAccountNum->text(), txtDate->text());
         if (result.accountsNotLoaded > 0)
             summary += QStringLiteral(", %1 not accessible").arg(result.accountsNotLoaded);
         if (result.accountsWithoutMonths > 0)
