@@ -176,6 +176,36 @@ TEST_F(ReportEngineTest, BorderSidesPrintInTheirOwnStyles)
     EXPECT_TRUE(rightSide.empty());
 }
 
+// A control marked with a shadow prints one: grey strips two line widths deep
+// along its right side and under it, beside its box and never over it.
+TEST_F(ReportEngineTest, AShadowFallsRightOfAndBelowTheBox)
+{
+    for (const bool shadow : {false, true}) {
+        TinyReport r;
+        r.section(QStringLiteral("ReportHeader"), 400);
+        EngineControl& label = r.label(QStringLiteral("ReportHeader"), QStringLiteral("lblShadow"),
+                                       QStringLiteral("Shadowed"), QRect(600, 0, 900, 300));
+        label.Shadow = shadow;
+        ASSERT_TRUE(r.run()) << r.error.toStdString();
+        ASSERT_EQ(r.pages.size(), 1u);
+        QRect box;
+        std::vector<std::pair<QRect, qint32>> fills;
+        for (const PageItem& item : r.pages[0].items) {
+            if (item.kind == PageItemKind::Text && item.text == QStringLiteral("Shadowed"))
+                box = item.box;
+            if (item.kind == PageItemKind::Rectangle)
+                fills.emplace_back(item.box, item.color);
+        }
+        ASSERT_FALSE(box.isNull());
+        const std::vector<std::pair<QRect, qint32>> expected =
+            shadow ? std::vector<std::pair<QRect, qint32>>{
+                         {QRect(box.left() + 900, box.top() + 30, 30, 300), 0x808080},
+                         {QRect(box.left() + 30, box.top() + 300, 870, 30), 0x808080}}
+                   : std::vector<std::pair<QRect, qint32>>{};
+        EXPECT_EQ(fills, expected) << (shadow ? "with a shadow" : "without");
+    }
+}
+
 TEST_F(ReportEngineTest, AnEmptyContainerShowsItsLabelOnly)
 {
     TinyReport r;

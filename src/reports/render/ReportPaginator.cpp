@@ -432,6 +432,10 @@ ReportPaginator::Instance ReportPaginator::layoutInstance(int index) const
     return instance;
 }
 
+namespace {
+constexpr qint32 ShadowColor = 0x808080;  // mid grey, whatever the border's colour
+} // namespace
+
 void ReportPaginator::addBorder(const EngineControl& control, const QRect& box, std::vector<PageItem>& items)
 {
     const qint32 right = box.left() + box.width();
@@ -463,6 +467,20 @@ void ReportPaginator::addBorder(const EngineControl& control, const QRect& box, 
             line.lineWidth = control.lineWidth;
             items.push_back(std::move(line));
         }
+    }
+    // The shadow falls to the right of the box and below it, as two grey
+    // strips of two line widths, so it leaves the box's own text and fill as
+    // they are.
+    if (control.Shadow) {
+        const qint32 depth = 2 * unit;
+        PageItem side;
+        side.kind = PageItemKind::Rectangle;
+        side.color = ShadowColor;
+        side.box = QRect(right, box.top() + depth, depth, std::max(box.height(), 0));
+        PageItem foot = side;
+        foot.box = QRect(box.left() + depth, bottom, std::max(box.width() - depth, 0), depth);
+        items.push_back(std::move(side));
+        items.push_back(std::move(foot));
     }
 }
 
