@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -122,6 +123,87 @@ TEST_F(ReportEngineTest, ARowThatOpensAGroupWaitsForTheFootersAndHeaders)
     EXPECT_EQ(r.report.SummaryControls()->find(QStringLiteral("sumGroup1"))->GetStoredValues(values, labels), 2);
     EXPECT_EQ(values, QList<double>({3.0, 3.0}));
     EXPECT_EQ(labels, QStringList({"A", "B"}));
+}
+
+// Each side of a box prints in the style stored for it: a single line whole,
+// a dashed or dotted side as its dashes or dots with the gaps between them.
+TEST_F(ReportEngineTest, BorderSidesPrintInTheirOwnStyles)
+{
+    TinyReport r;
+    r.section(QStringLiteral("ReportHeader"), 400);
+    EngineControl& boxed = r.label(QStringLiteral("ReportHeader"), QStringLiteral("lblBoxed"), QStringLiteral("Boxed"),
+                                   QRect(600, 0, 900, 300));
+    boxed.BorderStyle = {1, 2, 3, 0};  // bottom single, top dashed, left dotted, right none
+    boxed.BorderColor = 0x0000FF;
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+    ASSERT_EQ(r.pages.size(), 1u);
+    QRect box;
+    std::vector<QRect> lines;
+    for (const PageItem& item : r.pages[0].items) {
+        if (item.kind == PageItemKind::Text && item.text == QStringLiteral("Boxed"))
+            box = item.box;
+        if (item.kind == PageItemKind::Line) {
+            EXPECT_EQ(item.color, 0x0000FF);
+            lines.push_back(item.box);
+        }
+    }
+    ASSERT_FALSE(box.isNull());
+    // The pieces of one side as (offset from the side's start, length).
+    auto side = [&](auto onSide, bool across) {
+        std::vector<std::pair<int, int>> pieces;
+        for (const QRect& line : lines)
+            if (onSide(line))
+                pieces.emplace_back(across ? line.left() - box.left() : line.top() - box.top(),
+                                    across ? line.width() : line.height());
+        std::sort(pieces.begin(), pieces.end());
+        return pieces;
+    };
+    const int bottom = box.top() + box.height();
+    const int right = box.left() + box.width();
+    const auto bottomSide = side([&](const QRect& l) { return l.height() == 0 && l.top() == bottom; }, true);
+    const auto topSide = side([&](const QRect& l) { return l.height() == 0 && l.top() == box.top(); }, true);
+    const auto leftSide = side([&](const QRect& l) { return l.width() == 0 && l.left() == box.left(); }, false);
+    const auto rightSide = side([&](const QRect& l) { return l.width() == 0 && l.left() == right; }, false);
+    EXPECT_EQ(bottomSide, (std::vector<std::pair<int, int>>{{0, 900}}));
+    std::vector<std::pair<int, int>> dashes;
+    for (int from = 0; from < 900; from += 90)
+        dashes.emplace_back(from, 60);
+    EXPECT_EQ(topSide, dashes);
+    std::vector<std::pair<int, int>> dots;
+    for (int from = 0; from < 300; from += 45)
+        dots.emplace_back(from, 15);
+    EXPECT_EQ(leftSide, dots);
+    EXPECT_TRUE(rightSide.empty());
+}
+
+// A control marked with a shadow prints one: grey strips two line widths deep
+// along its right side and under it, beside its box and never over it.
+TEST_F(ReportEngineTest, AShadowFallsRightOfAndBelowTheBox)
+{
+    for (const bool shadow : {false, true}) {
+        TinyReport r;
+        r.section(QStringLiteral("ReportHeader"), 400);
+        EngineControl& label = r.label(QStringLiteral("ReportHeader"), QStringLiteral("lblShadow"),
+                                       QStringLiteral("Shadowed"), QRect(600, 0, 900, 300));
+        label.Shadow = shadow;
+        ASSERT_TRUE(r.run()) << r.error.toStdString();
+        ASSERT_EQ(r.pages.size(), 1u);
+        QRect box;
+        std::vector<std::pair<QRect, qint32>> fills;
+        for (const PageItem& item : r.pages[0].items) {
+            if (item.kind == PageItemKind::Text && item.text == QStringLiteral("Shadowed"))
+                box = item.box;
+            if (item.kind == PageItemKind::Rectangle)
+                fills.emplace_back(item.box, item.color);
+        }
+        ASSERT_FALSE(box.isNull());
+        const std::vector<std::pair<QRect, qint32>> expected =
+            shadow ? std::vector<std::pair<QRect, qint32>>{
+                         {QRect(box.left() + 900, box.top() + 30, 30, 300), 0x808080},
+                         {QRect(box.left() + 30, box.top() + 300, 870, 30), 0x808080}}
+                   : std::vector<std::pair<QRect, qint32>>{};
+        EXPECT_EQ(fills, expected) << (shadow ? "with a shadow" : "without");
+    }
 }
 
 TEST_F(ReportEngineTest, AnEmptyContainerShowsItsLabelOnly)

@@ -432,6 +432,10 @@ ReportPaginator::Instance ReportPaginator::layoutInstance(int index) const
     return instance;
 }
 
+namespace {
+constexpr qint32 ShadowColor = 0x808080;  // mid grey, whatever the border's colour
+} // namespace
+
 void ReportPaginator::addBorder(const EngineControl& control, const QRect& box, std::vector<PageItem>& items)
 {
     const qint32 right = box.left() + box.width();
@@ -439,15 +443,44 @@ void ReportPaginator::addBorder(const EngineControl& control, const QRect& box, 
     // Bottom, top, left, right, as the styles are kept.
     const QRect sides[4] = {QRect(box.left(), bottom, box.width(), 0), QRect(box.left(), box.top(), box.width(), 0),
                             QRect(box.left(), box.top(), 0, box.height()), QRect(right, box.top(), 0, box.height())};
+    // A dashed or dotted side is printed as its dashes, each a line of its
+    // own, so the printout, the PDF, the exports and a stored document show
+    // the style the canvas shows (dashes of 4 line widths and dots of 1, a gap
+    // of 2 between them) and a stored document keeps its form.
+    const qint32 unit = std::max<qint32>(control.lineWidth, 1);
     for (int i = 0; i < 4; ++i) {
-        if (control.BorderStyle[size_t(i)] == 0)
+        const qint32 style = control.BorderStyle[size_t(i)];
+        if (style == 0)
             continue;
-        PageItem line;
-        line.kind = PageItemKind::Line;
-        line.box = sides[i];
-        line.color = control.BorderColor;
-        line.lineWidth = control.lineWidth;
-        items.push_back(std::move(line));
+        const QRect side = sides[i];
+        const bool across = side.height() == 0;
+        const qint32 length = across ? side.width() : side.height();
+        const qint32 dash = style == 2 ? 4 * unit : style == 3 ? unit : length;
+        const qint32 step = style == 2 || style == 3 ? dash + 2 * unit : std::max(length, 1);
+        for (qint32 from = 0; from < std::max(length, 1); from += step) {
+            const qint32 piece = std::min(dash, length - from);
+            PageItem line;
+            line.kind = PageItemKind::Line;
+            line.box = across ? QRect(side.left() + from, side.top(), piece, 0)
+                              : QRect(side.left(), side.top() + from, 0, piece);
+            line.color = control.BorderColor;
+            line.lineWidth = control.lineWidth;
+            items.push_back(std::move(line));
+        }
+    }
+    // The shadow falls to the right of the box and below it, as two grey
+    // strips of two line widths, so it leaves the box's own text and fill as
+    // they are.
+    if (control.Shadow) {
+        const qint32 depth = 2 * unit;
+        PageItem side;
+        side.kind = PageItemKind::Rectangle;
+        side.color = ShadowColor;
+        side.box = QRect(right, box.top() + depth, depth, std::max(box.height(), 0));
+        PageItem foot = side;
+        foot.box = QRect(box.left() + depth, bottom, std::max(box.width() - depth, 0), depth);
+        items.push_back(std::move(side));
+        items.push_back(std::move(foot));
     }
 }
 
