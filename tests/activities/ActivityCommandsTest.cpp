@@ -511,6 +511,26 @@ TEST_P(ActivityCommandsTest, OtherWritesForAContactDeletedMeanwhileWriteNothingA
              }
              return QString();
          }},
+        {"an activity changed to history", "history", "1 = 1",
+         [&] {
+             const int contact = newContact();
+             const int activity = add({.text = "call", .client = contact});
+             gone(contact);
+             const ActivityOutcome outcome = ActivityToHistory(ctx(), activity, true);
+             EXPECT_TRUE(outcome.stale && !outcome.saved) << "the list reads again";
+             EXPECT_EQ(count("reminder", QString("id = %1").arg(activity)), 1) << "the activity is kept";
+             return m_messages.texts().join('|');
+         }},
+        {"an occurrence changed to history", "history", "1 = 1",
+         [&] {
+             const int contact = newContact();
+             const int series = weekly(1, Today.addDays(-14), QTime(9, 0), QTime(10, 0), "Review");
+             db().Execute("UPDATE reminder SET client_id = ? WHERE id = ?", {contact, series});
+             gone(contact);
+             EXPECT_TRUE(ActivityToHistory(ctx(), series, true, Today.addDays(-7)).stale);
+             EXPECT_FALSE(IsOccurrenceMarked(db(), series, Today.addDays(-7))) << "the occurrence stays open";
+             return m_messages.texts().join('|');
+         }},
         {"a list membership", "listmmbr", "1 = 1",
          [&] {
              const int list = int(db().insertReturningKey(
