@@ -276,6 +276,16 @@ void Alarms::runDeferred()
         step();
 }
 
+bool AlarmsRingFor(const Session& session, int ownerId)
+{
+    if (ownerId == 0 || ownerId == session.userId())
+        return true;
+    for (const VisibleUser& u : session.VisibleUsers)
+        if (u.ID == ownerId)
+            return u.UserType == int(UserKind::Workgroup) && u.IsMember;
+    return false;
+}
+
 Alarms& sessionAlarms()
 {
     static Alarms alarms(DBase::Current(), currentSession(), &sessionOptions());

@@ -570,6 +570,38 @@ TEST_P(ActivityCommandsTest, FailedEditShowsItsTextAndKeepsTheEdits)
     EXPECT_EQ(db().scalar("SELECT theText FROM reminder WHERE id = ?", {id}).toString(), "before");
 }
 
+// An activity of mine given to another keeps ringing only where its alarms
+// still ring for me: my workgroup's do, so a rebuild must find it armed.
+TEST_P(ActivityCommandsTest, AnActivityGivenAwayRingsForMeOnlyWhileItsOwnerIsAmongMine)
+{
+    struct Case {
+        const char* name;
+        int owner;
+        bool armed;
+    };
+    const Case cases[] = {
+        {"my workgroup", 2, true},
+        {"another employee", 3, false},
+        {"a workgroup I am not in", 5, false},
+    };
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM reminder");
+        const int id = add({.text = "call", .alarm = QDateTime(Today, QTime(9, 45))});
+        m_alarms->LoadAlarms();
+        ScriptedEditor editor;
+        editor.steps << [&](ReminderRec& r) {
+            r.userid = c.owner;
+            return true;
+        };
+        auto rs = db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id});
+        ASSERT_EQ(EditActivity(ctx(), editor, *rs, WhereFrom::Ordinary), EditOutcome::Saved) << c.name;
+        // The lists read again after the save, and with them the alarms.
+        m_alarms->LoadAlarms();
+        const int at = m_alarms->FindAlarm(id, 0);
+        EXPECT_EQ(at >= 0 && !m_alarms->entries().at(at).fired, c.armed) << c.name;
+    }
+}
+
 TEST_P(ActivityCommandsTest, EditSavesThroughTheChangeCheck)
 {
     const int id = add({.text = "before"});
