@@ -9,6 +9,7 @@
 #include "foundation/DBase.h"
 #include "foundation/DateText.h"
 #include "foundation/RecSet.h"
+#include "foundation/RowHolds.h"
 #include "foundation/Session.h"
 #include "foundation/ChangeStamps.h"
 
@@ -127,6 +128,9 @@ ActivityOutcome CycleActivity(const ActivityContext& ctx, int id, DateUnit unit,
 
 void WriteActivityHistory(DBase& db, const ReminderRec& rec, const QDate& day)
 {
+    // The list showed the contact; deleted since, at another workstation or
+    // in another window, the entry would be on no one's history.
+    requireContactNow(db, rec.client_id);
     // An empty cursor to add through: nothing of the table is read.
     auto history = db.OpenRecordset(QStringLiteral("SELECT * FROM history WHERE id = ?"), {-1});
     history->AddNew();
@@ -151,7 +155,7 @@ ActivityOutcome ActivityToHistory(const ActivityContext& ctx, int id, bool remov
     const bool oneOccurrence = rec.IsRecurring && occurrenceDay.isValid();
     const QDate day = oneOccurrence ? occurrenceDay : rec.StartD;
     bool deleted = false;
-    {
+    try {
         DBase::Transaction tx(ctx.db);
         WriteActivityHistory(ctx.db, rec, day);
         if (remove && oneOccurrence) {
@@ -163,6 +167,11 @@ ActivityOutcome ActivityToHistory(const ActivityContext& ctx, int id, bool remov
         if (remove)
             ctx.stamps.SetScheduleChanged(rec.userid);
         tx.commit();
+    } catch (const ContactGone&) {
+        // The activity stays as it was; the list reads again and shows it
+        // about nobody.
+        AppMsgBox(contactGoneText(), vbOKOnly | vbExclamation);
+        return {.stale = true};
     }
     if (deleted)
         disarm(ctx, {id});

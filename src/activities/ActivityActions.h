@@ -31,7 +31,9 @@ std::unique_ptr<RecSet> OpenChangeableActivity(const ActivityContext& ctx, int i
 ActivityOutcome CycleActivity(const ActivityContext& ctx, int id, DateUnit unit, int count);
 
 /// Adds the contact-history row made from `rec`, dated `day`, inside the
-/// caller's transaction; stamps nothing. Throws DbError.
+/// caller's transaction; stamps nothing. Throws DbError, and `ContactGone`
+/// when the activity's contact is no longer there (the entry would belong
+/// to nobody).
 void WriteActivityHistory(DBase& db, const ReminderRec& rec, const QDate& day);
 
 /// The planner's cycle commands ("CycleOneDay", "CycleOneWeek",
@@ -60,9 +62,9 @@ std::span<const CycleEntry> CycleEntries();
 /// deleted; for a series with `occurrenceDay` the entry is dated on that
 /// day and only that occurrence is marked done, the series kept; a series
 /// without one goes as a whole. All of it in one transaction. Saved when
-/// the entry was made; stale when the activity is gone, neither when the
-/// user may not change it (told either way). Throws DbError; nothing is
-/// written then.
+/// the entry was made; stale when the activity or its contact is gone,
+/// neither when the user may not change it (told either way). Throws
+/// DbError; nothing is written then.
 ActivityOutcome ActivityToHistory(const ActivityContext& ctx, int id, bool remove, const QDate& occurrenceDay = {});
 
 /// Asks whether the selected commitments are to be deleted and, when the

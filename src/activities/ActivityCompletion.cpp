@@ -8,6 +8,7 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
+#include "foundation/RowHolds.h"
 #include "foundation/Session.h"
 
 #include <QDateTime>
@@ -121,7 +122,9 @@ CompletionAnswer PlanCompletion(const ActivityContext& ctx, const CompletionRequ
     return answer;
 }
 
-void WriteCompletion(const ActivityContext& ctx, const CompletionPlan& plan)
+namespace {
+
+void writeCompletion(const ActivityContext& ctx, const CompletionPlan& plan)
 {
     DBase::Transaction tx(ctx.db);
     if (plan.makeHistory)
@@ -139,6 +142,19 @@ void WriteCompletion(const ActivityContext& ctx, const CompletionPlan& plan)
     case CompletionChange::ReopenOccurrence: UnmarkOccurrenceComplete(ctx.db, plan.rec.id, plan.day); break;
     }
     tx.commit();
+}
+
+} // namespace
+
+void WriteCompletion(const ActivityContext& ctx, const CompletionPlan& plan)
+{
+    try {
+        writeCompletion(ctx, plan);
+    } catch (const ContactGone&) {
+        // A host writing several rows in one transaction reports it as any
+        // refused write: nothing of it is kept.
+        throw DbError(DbError::Kind::NoCurrentRow, contactGoneText());
+    }
 }
 
 void AfterCompletion(const ActivityContext& ctx, const CompletionPlan& plan)
@@ -162,7 +178,16 @@ CompletionOutcome CompleteActivity(const ActivityContext& ctx, const CompletionR
     outcome.stale = answer.stale;
     if (!answer.plan)
         return outcome;
-    WriteCompletion(ctx, *answer.plan);
+    try {
+        writeCompletion(ctx, *answer.plan);
+    } catch (const ContactGone&) {
+        // Its contact deleted since the list was read: the history entry
+        // asked for would be on no one's history, so nothing is written,
+        // and the list reads again, showing the activity about nobody.
+        AppMsgBox(contactGoneText(), vbOKOnly | vbExclamation);
+        outcome.stale = true;
+        return outcome;
+    }
     outcome.saved = true;
     outcome.finished = answer.plan->finished();
     outcome.historyMade = answer.plan->makeHistory;

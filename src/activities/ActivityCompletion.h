@@ -82,7 +82,8 @@ struct CompletionAnswer {
 /// for several rows first and write them all in one. Throws DbError.
 CompletionAnswer PlanCompletion(const ActivityContext& ctx, const CompletionRequest& request);
 /// Writes `plan` (the history row, the completion columns or the
-/// occurrence's mark) inside the caller's transaction. Throws DbError.
+/// occurrence's mark) inside the caller's transaction. Throws DbError, also
+/// when the history entry's contact is no longer there.
 void WriteCompletion(const ActivityContext& ctx, const CompletionPlan& plan);
 /// After the caller's transaction committed: the alarms follow what was
 /// stored and the schedule (and contact history) stamps are set.
@@ -112,6 +113,7 @@ void AfterCompletion(const ActivityContext& ctx, const CompletionPlan& plan);
 /// Completing as a whole with `offerHistory` asks "Create History?" first;
 /// Yes writes the history row (dated on the occurrence's day) and the
 /// completion in one transaction. Cancel at any question changes nothing.
+/// A contact deleted since the list was read writes neither (told, stale).
 /// The user's right to change the activity is checked here (the editor's
 /// rule), whoever calls. The in-memory alarms follow what was stored: a
 /// completion as a whole disarms the activity; an occurrence disarms only

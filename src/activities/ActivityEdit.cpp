@@ -222,7 +222,9 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
             continue;
         }
         ctx.stamps.SetDataChanged(ChangeKind::Schedule);
-        if (ctx.alarms && formerOwner == ctx.session.userId() && rec.userid != formerOwner)
+        // Given away, its alarms are the new owner's; given to one of the
+        // user's workgroups (or to no one) they still ring for him.
+        if (ctx.alarms && formerOwner == ctx.session.userId() && !AlarmsRingFor(ctx.session, rec.userid))
             ctx.alarms->UpdateAlarms(rec.id, {});
         alarmsAfterSave(ctx, storedAlarms(ctx, rec));
         return EditOutcome::Saved;

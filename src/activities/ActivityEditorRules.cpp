@@ -145,10 +145,9 @@ QDateTime NextAlarmBase(const ReminderRec& rec, const QDate& today)
 {
     if (!rec.IsRecurring || !today.isValid() || !rec.StartD.isValid())
         return AlarmBase(rec);
-    // A pattern falls on a day within one of its intervals; done days come
-    // back with a status of 100.
-    const QList<ReminderRec> days = ExpandRecurrence(
-        rec, {.from = today, .to = today.addYears(std::max(rec.Interval, 1) + 1), .today = today});
+    // Done days come back with a status of 100.
+    const QList<ReminderRec> days =
+        ExpandRecurrence(rec, {.from = today, .to = NextOccurrenceReach(rec, today), .today = today});
     for (const ReminderRec& day : days)
         if (day.status != 100)
             return AlarmBase(day);
@@ -286,7 +285,7 @@ QString SeriesEndRefusal(const ReminderRec& rec)
         // start, so the search need not go further, however far the end lies.
         ExpandRequest request;
         request.from = rec.SeriesStart;
-        request.to = std::min(rec.REndDate, rec.SeriesStart.addYears(std::max(rec.Interval, 1) + 1));
+        request.to = std::min(rec.REndDate, NextOccurrenceReach(rec, rec.SeriesStart));
         request.today = rec.SeriesStart;
         ReminderRec open = rec;
         open.status = 0;

@@ -193,7 +193,17 @@ bool Alarms::ShowAlarm(AlarmEntry& entry)
     if (answer.turnOff) {
         rs->Edit();
         rs->setCols(alarmColumn(entry.slot), QVariant());
-        rs->Update();
+        try {
+            rs->Update();
+        } catch (const DbError&) {
+            // Deleted at another workstation while the window was up: its
+            // alarm has nothing left to turn off.
+            rs->CancelUpdate();
+            if (m_db.scalar(QStringLiteral("SELECT id FROM reminder WHERE id = ?"), {entry.reminderId}).isValid())
+                throw;
+            entry.fired = true;
+            return true;
+        }
         // An editor open on this activity compares the row at its save; the
         // stamps are noted as stored, so that it knows them for this user's own.
         auto stored = m_db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {entry.reminderId});
@@ -264,6 +274,16 @@ void Alarms::runDeferred()
     const QList<std::function<void()>> deferred = std::exchange(m_deferred, {});
     for (const auto& step : deferred)
         step();
+}
+
+bool AlarmsRingFor(const Session& session, int ownerId)
+{
+    if (ownerId == 0 || ownerId == session.userId())
+        return true;
+    for (const VisibleUser& u : session.VisibleUsers)
+        if (u.ID == ownerId)
+            return u.UserType == int(UserKind::Workgroup) && u.IsMember;
+    return false;
 }
 
 Alarms& sessionAlarms()

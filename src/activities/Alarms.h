@@ -143,6 +143,11 @@ private:
     QHash<int, NotedWrite> m_written;
 };
 
+/// Whether the alarms of an activity of `ownerId` ring for the logged-on
+/// user: his own, the unassigned ones and those of his workgroups (the rows
+/// `LoadAlarms` reads).
+bool AlarmsRingFor(const Session& session, int ownerId);
+
 /// The alarms of this program run, on the session's database, user and options.
 Alarms& sessionAlarms();
 

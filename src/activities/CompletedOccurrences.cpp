@@ -179,10 +179,8 @@ QDate OccurrenceOfAlarm(const ReminderRec& series, const QDate& alarmDay)
     ReminderRec pattern = series;
     pattern.status = 0;
     pattern.RCompleted.clear();
-    // A pattern falls on a day within one of its intervals, so the window
-    // need not reach further.
-    const QList<ReminderRec> days = ExpandRecurrence(
-        pattern, {.from = alarmDay, .to = alarmDay.addYears(std::max(series.Interval, 1) + 1), .today = alarmDay});
+    const QList<ReminderRec> days =
+        ExpandRecurrence(pattern, {.from = alarmDay, .to = NextOccurrenceReach(series, alarmDay), .today = alarmDay});
     return days.isEmpty() ? QDate() : days.first().StartD;
 }
 

@@ -34,6 +34,11 @@ int AddMailTask(DBase& db, const Session& session, int contactId, const QString&
     rs->setCols(QStringLiteral("userid"), session.userId());
     rs->setCols(QStringLiteral("StartD"), day.isValid() ? QVariant(QDateTime(day, QTime(0, 0))) : QVariant());
     rs->setCols(QStringLiteral("IsTask"), true);
+    // No recurrence, stated: the lists of a window of days and the busy days
+    // take a single activity by IsRecurring false, and a column left empty
+    // is neither.
+    rs->setCols(QStringLiteral("IsRecurring"), false);
+    rs->setCols(QStringLiteral("RHasEnd"), false);
     rs->setCols(QStringLiteral("status"), 0);
     rs->setCols(QStringLiteral("Priority"), 3);
     rs->setCols(QStringLiteral("Type"), shell::GetActivityTypeIndex(QStringLiteral("Mail")));

@@ -223,6 +223,21 @@ QList<ReminderRec> ExpandRecurrence(const ReminderRec& rec, const ExpandRequest&
     return x.take();
 }
 
+QDate NextOccurrenceReach(const ReminderRec& rec, const QDate& from)
+{
+    const qint64 interval = std::clamp(rec.Interval, 1, MaxRecurrenceInterval);
+    // Two years more: days done in a row are passed over on the way.
+    switch (static_cast<RecurrenceType>(rec.RecurrenceType)) {
+    case RecurrenceType::Daily: return (rec.DayOfWeekMask != 0 ? from : from.addDays(interval)).addYears(2);
+    case RecurrenceType::Weekly: return from.addDays(7 * interval).addYears(2);
+    case RecurrenceType::MonthlyByWeekday:
+    case RecurrenceType::MonthlyByDay: return from.addMonths(int(interval)).addYears(2);
+    case RecurrenceType::YearlyByDate: return from.addYears(int(interval) + 1);
+    case RecurrenceType::YearlyByWeekday: return from.addYears(2);
+    }
+    return from.addYears(2);
+}
+
 int WeekOfMonth(const QDate& day)
 {
     return day.isValid() ? std::min((day.day() - 1) / 7, 4) : 0;

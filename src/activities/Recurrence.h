@@ -37,6 +37,12 @@ QList<ReminderRec> ExpandRecurrence(const ReminderRec& rec, const ExpandRequest&
 /// 16-bit number.
 inline constexpr int MaxRecurrenceInterval = 32767;
 
+/// The last day to look at from `from` for the next occurrence of the
+/// series `rec`: a pattern falls on a day within one of its intervals, in
+/// the unit it repeats by (an interval a form does not use, left by
+/// another, counts for nothing), and two years more.
+QDate NextOccurrenceReach(const ReminderRec& rec, const QDate& from);
+
 /// The Instance a day has in its month: 0 for days 1 to 7 up to 4 for 29 to 31.
 int WeekOfMonth(const QDate& day);
 

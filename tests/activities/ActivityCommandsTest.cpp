@@ -511,6 +511,26 @@ TEST_P(ActivityCommandsTest, OtherWritesForAContactDeletedMeanwhileWriteNothingA
              }
              return QString();
          }},
+        {"an activity changed to history", "history", "1 = 1",
+         [&] {
+             const int contact = newContact();
+             const int activity = add({.text = "call", .client = contact});
+             gone(contact);
+             const ActivityOutcome outcome = ActivityToHistory(ctx(), activity, true);
+             EXPECT_TRUE(outcome.stale && !outcome.saved) << "the list reads again";
+             EXPECT_EQ(count("reminder", QString("id = %1").arg(activity)), 1) << "the activity is kept";
+             return m_messages.texts().join('|');
+         }},
+        {"an occurrence changed to history", "history", "1 = 1",
+         [&] {
+             const int contact = newContact();
+             const int series = weekly(1, Today.addDays(-14), QTime(9, 0), QTime(10, 0), "Review");
+             db().Execute("UPDATE reminder SET client_id = ? WHERE id = ?", {contact, series});
+             gone(contact);
+             EXPECT_TRUE(ActivityToHistory(ctx(), series, true, Today.addDays(-7)).stale);
+             EXPECT_FALSE(IsOccurrenceMarked(db(), series, Today.addDays(-7))) << "the occurrence stays open";
+             return m_messages.texts().join('|');
+         }},
         {"a list membership", "listmmbr", "1 = 1",
          [&] {
              const int list = int(db().insertReturningKey(
@@ -548,6 +568,38 @@ TEST_P(ActivityCommandsTest, FailedEditShowsItsTextAndKeepsTheEdits)
     EXPECT_TRUE(m_messages.texts().first().contains("injected failure")) << m_messages.texts().first().toStdString();
     EXPECT_EQ(m_stamps->GetDataChanged(ChangeKind::Schedule), stamp);
     EXPECT_EQ(db().scalar("SELECT theText FROM reminder WHERE id = ?", {id}).toString(), "before");
+}
+
+// An activity of mine given to another keeps ringing only where its alarms
+// still ring for me: my workgroup's do, so a rebuild must find it armed.
+TEST_P(ActivityCommandsTest, AnActivityGivenAwayRingsForMeOnlyWhileItsOwnerIsAmongMine)
+{
+    struct Case {
+        const char* name;
+        int owner;
+        bool armed;
+    };
+    const Case cases[] = {
+        {"my workgroup", 2, true},
+        {"another employee", 3, false},
+        {"a workgroup I am not in", 5, false},
+    };
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM reminder");
+        const int id = add({.text = "call", .alarm = QDateTime(Today, QTime(9, 45))});
+        m_alarms->LoadAlarms();
+        ScriptedEditor editor;
+        editor.steps << [&](ReminderRec& r) {
+            r.userid = c.owner;
+            return true;
+        };
+        auto rs = db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id});
+        ASSERT_EQ(EditActivity(ctx(), editor, *rs, WhereFrom::Ordinary), EditOutcome::Saved) << c.name;
+        // The lists read again after the save, and with them the alarms.
+        m_alarms->LoadAlarms();
+        const int at = m_alarms->FindAlarm(id, 0);
+        EXPECT_EQ(at >= 0 && !m_alarms->entries().at(at).fired, c.armed) << c.name;
+    }
 }
 
 TEST_P(ActivityCommandsTest, EditSavesThroughTheChangeCheck)

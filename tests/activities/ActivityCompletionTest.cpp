@@ -4,6 +4,7 @@
 #include "activities/CompletedOccurrences.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
+#include "foundation/DbError.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "support/DbFixture.h"
@@ -197,6 +198,48 @@ TEST_P(ActivityCompletionTest, TheHistoryQuestion)
     EXPECT_EQ(history->Cols("theDay").toDateTime().date(), Today);
     EXPECT_EQ(history->Cols("client_id").toInt(), 7);
     EXPECT_EQ(history->Cols("theText").toString(), "call back");
+}
+
+// The contact deleted in another window or at another workstation after
+// the list was read: the entry asked for would be on no one's history.
+TEST_P(ActivityCompletionTest, CompletingWithHistoryForAContactDeletedMeanwhileWritesNothing)
+{
+    const QString told = "Either this contact has been deleted or you do not have access to his/her information.";
+    for (const bool recurring : {false, true}) {
+        db().Execute("DELETE FROM clients WHERE id = 7");
+        db().Execute("INSERT INTO clients (id, Name) VALUES (7, 'Smith')");
+        const int id = add({.recurring = recurring});
+        m_messages.whileShown = [this] {
+            if (m_messages.titles().last() == "Create History?")
+                db().Execute("DELETE FROM clients WHERE id = 7");
+        };
+        const CompletionOutcome outcome = complete(id, true, recurring ? QList<int>{vbYes, vbYes} : QList<int>{vbYes});
+        m_messages.whileShown = nullptr;
+        EXPECT_TRUE(outcome.stale && !outcome.saved && !outcome.historyMade) << recurring;
+        EXPECT_EQ(m_messages.texts().last(), told) << recurring;
+        EXPECT_EQ(historyRows(), 0) << recurring;
+        EXPECT_EQ(column(id, "status").toInt(), 0) << recurring << ": nothing of the completion is kept";
+
+        // A host that writes several rows in one transaction is refused in words.
+        const CompletionAnswer answer = [&] {
+            db().Execute("INSERT INTO clients (id, Name) VALUES (7, 'Smith')");
+            for (int a : recurring ? QList<int>{vbYes, vbYes} : QList<int>{vbYes})
+                m_messages.answer(a);
+            return PlanCompletion(context(), {.id = id, .occurrenceDay = Today, .offerHistory = true});
+        }();
+        ASSERT_TRUE(answer.plan) << recurring;
+        db().Execute("DELETE FROM clients WHERE id = 7");
+        try {
+            DBase::Transaction tx(db());
+            WriteCompletion(context(), *answer.plan);
+            tx.commit();
+            ADD_FAILURE() << recurring << ": written for a contact that is gone";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.text(), told) << recurring;
+        }
+        EXPECT_EQ(historyRows(), 0) << recurring;
+        EXPECT_EQ(column(id, "status").toInt(), 0) << recurring;
+    }
 }
 
 TEST_P(ActivityCompletionTest, AnActivityTheUserMayNotChangeIsRefused)

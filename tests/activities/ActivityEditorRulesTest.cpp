@@ -201,6 +201,43 @@ TEST(ActivityEditorRules, CompletedDaysFollowTheDaysOfTheSeries)
     }
 }
 
+// "Every weekday" and the yearly "The ..." form keep the interval another
+// form left (as large as 32,767); they do not use it, and an alarm's
+// occurrence was looked for as many years ahead, millions of days.
+TEST(ActivityEditorRules, AnAlarmOfASeriesLooksAheadAsFarAsItsPatternUsesItsInterval)
+{
+    ReminderRec weekdays;
+    weekdays.IsRecurring = true;
+    weekdays.RecurrenceType = int(RecurrenceType::Daily);
+    weekdays.DayOfWeekMask = 62;
+    weekdays.Interval = 32767;
+    weekdays.SeriesStart = weekdays.StartD = QDate(2026, 12, 14);
+    weekdays.StartT = QDateTime(RulesZero, QTime(9, 0));
+    weekdays.RCompleted = {Friday};
+    // Friday is done: the next one to ring for is Monday.
+    EXPECT_EQ(NextAlarmBase(weekdays, Friday), QDateTime(QDate(2026, 12, 21), QTime(9, 0)));
+    EXPECT_EQ(OccurrenceAlarmBase(weekdays, QDateTime(QDate(2026, 12, 19), QTime(9, 0))),
+              QDateTime(QDate(2026, 12, 21), QTime(9, 0)));
+    // Its OK asks whether it falls on a day before its end, however far.
+    weekdays.RHasEnd = true;
+    weekdays.REndDate = QDate(9999, 12, 31);
+    EXPECT_EQ(SeriesEndRefusal(weekdays), QString());
+    weekdays.REndDate = QDate(2026, 12, 13);
+    EXPECT_FALSE(SeriesEndRefusal(weekdays).isEmpty());
+    weekdays.RHasEnd = false;
+
+    ReminderRec yearly = weekdays;
+    yearly.RecurrenceType = int(RecurrenceType::YearlyByWeekday);
+    yearly.Instance = 4;         // the last
+    yearly.DayOfWeekMask = 32;   // Friday
+    yearly.MonthOfYear = 11;     // of December
+    yearly.SeriesStart = yearly.StartD = QDate(2025, 12, 26);
+    yearly.RCompleted = {};
+    EXPECT_EQ(NextAlarmBase(yearly, Friday), QDateTime(QDate(2026, 12, 25), QTime(9, 0)));
+    EXPECT_EQ(OccurrenceAlarmBase(yearly, QDateTime(QDate(2026, 12, 27), QTime(9, 0))),
+              QDateTime(QDate(2027, 12, 31), QTime(9, 0)));
+}
+
 TEST(ActivityEditorRules, PatternsThatCannotBeSaved)
 {
     auto pattern = [](RecurrenceType type, int interval, int day, int mask) {

@@ -192,6 +192,25 @@ TEST_P(AlarmsTest, AnAlarmOfADeletedActivityFiresWithoutAWindow)
     EXPECT_TRUE(m_alarms->entries()[0].fired);
 }
 
+// Deleted at another workstation while its window was up: turning it off
+// is no error, and the alarms due after it in the same check still ring.
+TEST_P(AlarmsTest, TurningOffTheAlarmOfAnActivityDeletedWhileShownIsQuiet)
+{
+    const int gone = activity(1, {Nine}, "deleted meanwhile");
+    activity(1, {Nine}, "next");
+    m_alarms->LoadAlarms();
+    m_presenter.during = [&](const AlarmNotice& n) {
+        if (n.text == "deleted meanwhile")
+            db().Execute("DELETE FROM reminder WHERE id = ?", {gone});
+    };
+    EXPECT_NO_THROW(checkAt(Ten));
+    EXPECT_EQ(shownTexts(), QStringList({"deleted meanwhile/0", "next/0"}));
+    EXPECT_TRUE(m_alarms->entries()[m_alarms->FindAlarm(gone, 0)].fired);
+    m_presenter.during = {};
+    checkAt(Ten.addSecs(30));
+    EXPECT_EQ(m_presenter.shown.size(), 2) << "dealt with";
+}
+
 // Another workstation gave the activity to someone else after the list was built.
 TEST_P(AlarmsTest, AnAlarmRingsOnlyWhileItsActivityIsStillTheUsers)
 {

@@ -1,5 +1,7 @@
 #include "activities/MailTask.h"
 
+#include "activities/ActivityQuery.h"
+
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
@@ -80,6 +82,21 @@ TEST_P(MailTaskTest, AMailTaskIsAnOpenUntimedMailReminder)
     EXPECT_EQ(rs->Cols("theText").toString(), "Check the payment of invoice 12");
     for (const char* alarm : {"AlarmT", "AlarmT2", "AlarmT3", "AlarmT4"})
         EXPECT_TRUE(rs->ColsWithNull(alarm).isNull()) << alarm;
+}
+
+// Written with no recurrence, it is a single activity like any other: the
+// lists of its day show it and the planner's calendar marks the day.
+TEST_P(MailTaskTest, AMailTaskStandsInTheListsOfItsDay)
+{
+    const int id = AddMailTask(db(), m_session, 7, "Check the payment of invoice 12", march(20));
+    ActivityFilter day;
+    day.from = day.to = march(20);
+    day.userId = 1;
+    QList<int> listed;
+    for (const ReminderRec& r : LoadActivities(db(), m_session, day, {}, march(20), nullptr))
+        listed << r.id;
+    EXPECT_EQ(listed, QList<int>{id});
+    EXPECT_EQ(sorted(BusyDays(db(), m_session, 1, MonthFirst, MonthLast)), QList<int>{20});
 }
 
 TEST_P(MailTaskTest, BusyDaysOfAMonth)

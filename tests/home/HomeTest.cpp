@@ -1297,6 +1297,23 @@ TEST_P(HomeTest, ChangingToHistoryAMessageWhoseContactWasDeletedMeanwhileWritesN
     EXPECT_FALSE(texts().contains("Smith - Call Smith back"));
 }
 
+// Likewise an activity: changed to history, it went, and its entry was on
+// no one's history.
+TEST_P(HomeTest, ChangingToHistoryAnActivityWhoseContactWasDeletedMeanwhileKeepsIt)
+{
+    const int id = add({.text = "call back", .client = 7});
+    Home* home = open();
+    click(rowOf("Smith - call back"));
+    db().Execute("DELETE FROM clients WHERE id = ?", {7});
+    m_messages.clear();
+    home->tbClick("ChangetoCorrespondence");
+    EXPECT_EQ(m_messages.texts(), QStringList{"Either this contact has been deleted or you do not have access to his/her information."});
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE id = ?", {id}).toInt(), 1) << "the activity is kept";
+    EXPECT_TRUE(texts().contains("call back")) << "it stands again about nobody";
+    EXPECT_FALSE(texts().contains("Smith - call back"));
+}
+
 // The message poll shows a message over whatever dialog is up and then
 // refreshes the active window: over a command of the page (a question of
 // Complete, a received message, the history entry of one) that rebuild

@@ -1203,8 +1203,10 @@ void Home::ChangeToHistory()
     const bool series = listed && listed->IsRecurring;
     activities::ActivityOutcome outcome;
     userAction([&] { outcome = activities::ActivityToHistory(context(), id, true, series ? row->date : QDate()); });
-    if (outcome.saved || outcome.stale)
+    if (outcome.saved)
         ClearRow(index);
+    else if (outcome.stale)
+        DoToday(); // gone, or its contact gone: the page shows what is stored
     else
         rebuildIfGone({id});
     rowChanged();
