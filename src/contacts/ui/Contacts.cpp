@@ -1018,7 +1018,10 @@ void Contacts::editName()
     applyNameParts(m_client, parts, rebuild);
     m_session.setChanged(true);
     m_session.setLoading(true);
-    txtName->setText(m_client.Name);
+    // The parts make a name longer than the box takes typed (60 + 30 of
+    // first and last name alone); cut by the box, leaving it parsed the cut
+    // copy over the parts and emptied the salutation.
+    controls::showText(txtName, m_client.Name, NameWidth);
     m_session.setLoading(false);
 }
 
