@@ -458,8 +458,7 @@ void Contacts::EditRelatedContact(bool bNew, int lRelationID)
                 QStringLiteral("SELECT * FROM relpple WHERE id = ? AND reltype = ? AND clientid = ?"),
                 {lRelationID, QStringLiteral("contact"), m_client.ID});
             if (rs->eof()) {
-                AppMsgBox(QStringLiteral("This relation has been deleted by another user."), vbOKOnly | vbExclamation);
-                LoadFiles(m_client.ID);
+                relationGone();
                 return;
             }
         }
@@ -477,6 +476,12 @@ void Contacts::EditRelatedContact(bool bNew, int lRelationID)
     // The new or changed relation shows in the related files at once.
     if (written || gone)
         LoadFiles(m_client.ID);
+}
+
+void Contacts::relationGone()
+{
+    AppMsgBox(QStringLiteral("This relation has been deleted by another user."), vbOKOnly | vbExclamation);
+    LoadFiles(m_client.ID);
 }
 
 // ---- the shared commands ---------------------------------------------------------------------------
