@@ -305,6 +305,37 @@ TEST_P(ContactDialogsTest, NameDialogKeepsASurnameStoredLongerThanItsBoxTakes)
     EXPECT_EQ(stored("clients", id, "Dear").toString(), "Dear Anna");
 }
 
+TEST_P(ContactDialogsTest, AFullNameRebuiltLongerThanTheNameBoxTakesIsShownWholeAndKeptOnLeavingTheBox)
+{
+    // The parts take 60 + 30 typed characters, the name box 80: the name
+    // they make is stored whole, and passing through the box must not
+    // parse a cut copy of it over the parts and the salutation.
+    const QString first = QString(59, u'a').prepend(u'B');
+    const QString last = QString(29, u'c').prepend(u'D');
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    db().Execute("UPDATE clients SET FirstNme = 'Ann' WHERE id = ?", {id});
+    openView();
+    view->Find(id, false, std::nullopt, false, 0);
+    messages.answer(vbYes);
+    whenModal<frmName>([&](frmName* d) {
+        QApplication::setActiveWindow(d);
+        retype(d->txtFirst, first);
+        retype(d->txtLast, last);
+        retype(d->txtDear, "Dear B");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(view->cmdName, Qt::LeftButton);
+    const QString name = first + u' ' + last;
+    EXPECT_EQ(view->txtName->text(), name);
+    // Enter ends the box's editing as leaving it does.
+    QTest::keyClick(view->txtName, Qt::Key_Return);
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(stored("clients", id, "Name").toString(), name);
+    EXPECT_EQ(stored("clients", id, "FirstNme").toString(), first);
+    EXPECT_EQ(stored("clients", id, "Surname").toString(), last);
+    EXPECT_EQ(stored("clients", id, "Dear").toString(), "Dear B");
+}
+
 // ---- the address dialog from the view ------------------------------------------------------------
 
 TEST_P(ContactDialogsTest, AddressDialogOpensOnTheAddressInUseAndItsEditsAreSaved)

@@ -2006,6 +2006,33 @@ TEST_P(ContactsViewTest, ARelationDeletedElsewhereLeavesTheListWhenItsEditIsRefu
     EXPECT_FALSE(shown.contains("# Contacts")) << shown.toStdString();
 }
 
+TEST_P(ContactsViewTest, GoToARelatedContactDeletedElsewhereSaysTheRelationIsGoneAndListsTheFilesAgain)
+{
+    access.rights.insert(rightIndex(Right::Contacts));
+    const int ann = addContact(db(), "Ann Smith");
+    const int bob = addContact(db(), "Bob Jones");
+    const int relation = relateToContact(db(), ann, bob, 1);
+    makeView();
+    view->Find(ann, false, std::nullopt, false, 0);
+    ASSERT_TRUE(showActive(view.get()));
+    QTreeWidgetItem* related = nullptr;
+    for (int i = 0; i < view->lstFiles->topLevelItemCount() && !related; ++i)
+        if (view->lstFiles->topLevelItem(i)->text(0).contains("Bob Jones"))
+            related = view->lstFiles->topLevelItem(i);
+    ASSERT_NE(related, nullptr) << fileLines(*view).join(u';').toStdString();
+    // Bob deleted in another window: his delete takes the relations naming him.
+    db().Execute("DELETE FROM relpple WHERE id = ?", {relation});
+    db().Execute("DELETE FROM clients WHERE id = ?", {bob});
+    view->lstFiles->scrollToItem(related);
+    const QPoint at = view->lstFiles->visualItemRect(related).center();
+    QTest::mouseClick(view->lstFiles->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->lstFiles->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(messages.texts(), QStringList{"This relation has been deleted by another user."});
+    EXPECT_EQ(view->client().ID, ann) << "the view keeps the contact it shows";
+    const QString shown = fileLines(*view).join(u';');
+    EXPECT_FALSE(shown.contains("Bob Jones")) << shown.toStdString();
+}
+
 namespace {
 
 TEST_P(ContactsViewTest, AStoredPersonTypeTheListLacksIsShownAsStored)

@@ -70,6 +70,36 @@ TEST_P(RecordDialogsTest, BusinessCardShowsTheContactAndItsEntries)
     shell::ShowBusinessCard(db(), c, true);
 }
 
+TEST_P(RecordDialogsTest, TheCardCentresItsNameLinesAndItsXClosesIt)
+{
+    OfficeRows rows{db()};
+    const int c = rows.contact("Ann Smith", "Smith", "Acme", 5, "Client");
+    db().Execute("UPDATE clients SET HAddress = '9 Elm St', PHome = '111', Phone1 = 0 WHERE id = ?", {c});
+    bool checked = false;
+    whenModal<shell::frmBusinessCard>([&](shell::frmBusinessCard* card) {
+        const int middle = card->width() / 2;
+        for (QLabel* line : {card->lblName, card->lblPersonType, card->lblCompany, card->lblAddress}) {
+            const QRect text = line->contentsRect();
+            const int shown = line->fontMetrics().horizontalAdvance(line->text());
+            const int left = line->mapTo(card, QPoint(text.left() + (text.width() - shown) / 2, 0)).x();
+            EXPECT_TRUE(line->alignment() & Qt::AlignHCenter) << line->text().toStdString();
+            EXPECT_NEAR(left + shown / 2, middle, 2) << line->text().toStdString();
+        }
+        EXPECT_EQ(card->lblPhone[0]->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        ASSERT_TRUE(card->lblClose->isVisible());
+        EXPECT_EQ(card->lblClose->text(), " X");
+        EXPECT_EQ(card->lblClose->toolTip(), "Close");
+        EXPECT_GE(card->lblClose->mapTo(card, QPoint(card->lblClose->width(), 0)).x(), card->width() - 20)
+            << "the X stands at the top right corner";
+        QTest::mouseClick(card->lblClose, Qt::LeftButton);
+        checked = !card->isVisible();
+        if (!checked)
+            card->reject();
+    });
+    shell::ShowBusinessCard(db(), c, false);
+    EXPECT_TRUE(checked) << "the X closes the card";
+}
+
 TEST_P(RecordDialogsTest, BusinessCardShowsMarkupInTheContactsFieldsAsTyped)
 {
     OfficeRows rows{db()};

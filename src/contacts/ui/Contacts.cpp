@@ -458,8 +458,7 @@ void Contacts::EditRelatedContact(bool bNew, int lRelationID)
                 QStringLiteral("SELECT * FROM relpple WHERE id = ? AND reltype = ? AND clientid = ?"),
                 {lRelationID, QStringLiteral("contact"), m_client.ID});
             if (rs->eof()) {
-                AppMsgBox(QStringLiteral("This relation has been deleted by another user."), vbOKOnly | vbExclamation);
-                LoadFiles(m_client.ID);
+                relationGone();
                 return;
             }
         }
@@ -477,6 +476,12 @@ void Contacts::EditRelatedContact(bool bNew, int lRelationID)
     // The new or changed relation shows in the related files at once.
     if (written || gone)
         LoadFiles(m_client.ID);
+}
+
+void Contacts::relationGone()
+{
+    AppMsgBox(QStringLiteral("This relation has been deleted by another user."), vbOKOnly | vbExclamation);
+    LoadFiles(m_client.ID);
 }
 
 // ---- the shared commands ---------------------------------------------------------------------------
@@ -1018,7 +1023,10 @@ void Contacts::editName()
     applyNameParts(m_client, parts, rebuild);
     m_session.setChanged(true);
     m_session.setLoading(true);
-    txtName->setText(m_client.Name);
+    // The parts make a name longer than the box takes typed (60 + 30 of
+    // first and last name alone); cut by the box, leaving it parsed the cut
+    // copy over the parts and emptied the salutation.
+    controls::showText(txtName, m_client.Name, NameWidth);
     m_session.setLoading(false);
 }
 

@@ -365,6 +365,8 @@ private:
     /// Whether the contact shown is still stored for this user; told as one
     /// that cannot be loaded when not (deleted in another window meanwhile).
     bool contactStillThere();
+    /// Says a relation of the related files is gone and lists the files again.
+    void relationGone();
 
     // Change handlers of the header.
     void nameEdited();

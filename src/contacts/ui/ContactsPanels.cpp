@@ -799,14 +799,24 @@ void Contacts::GotoFile()
     }
     case RelatedKind::Contact: {
         int contact = 0;
+        bool gone = false;
         try {
             contact = RelatedContactId(m_services.db, m_services.access, row.id);
+            // The related contact deleted in another window (or at another
+            // workstation) takes its relations with it: Go To did nothing,
+            // and the entry stayed listed.
+            if (contact == 0)
+                gone = m_services.db.scalar(QStringLiteral("SELECT COUNT(*) FROM relpple WHERE id = ?"), {row.id})
+                           .toInt()
+                       == 0;
         } catch (const DbError& e) {
             AppMsgBox(e.text(), vbOKOnly);
             return;
         }
         if (contact != 0)
             FindContact(contact, false, true, false);
+        else if (gone)
+            relationGone();
         break;
     }
     }

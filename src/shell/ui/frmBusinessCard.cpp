@@ -7,6 +7,8 @@
 #include "shell/RecordAccess.h"
 
 #include <QDesktopServices>
+#include <QGridLayout>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -42,13 +44,30 @@ frmBusinessCard::frmBusinessCard(QWidget* parent) : QDialog(parent)
     lblPersonType = new QLabel(this);
     lblCompany = new QLabel(this);
     lblAddress = new QLabel(this);
-    lblAddress->setAlignment(Qt::AlignHCenter);
+    // The card has no frame of its own to close it by: the mouse has this.
+    lblClose = new QLabel(QStringLiteral(" X"), this);
+    lblClose->setFont(bold);
+    lblClose->setToolTip(QStringLiteral("Close"));
+    lblClose->setCursor(Qt::PointingHandCursor);
+    lblClose->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
+    // The name's line holds the X at its right and as wide a blank at its
+    // left, so the name stands in the card's middle and never under the X.
+    auto* top = new QGridLayout;
+    top->setHorizontalSpacing(0);
+    top->setColumnMinimumWidth(0, lblClose->sizeHint().width());
+    top->setColumnStretch(1, 1);
+    top->addWidget(lblName, 0, 1);
+    top->addWidget(lblClose, 0, 2, Qt::AlignRight | Qt::AlignTop);
+    layout->addLayout(top);
     // The lines are the contact's fields as stored, which any user who may
-    // edit the contact wrote: shown as text, never read as markup.
+    // edit the contact wrote: shown as text, never read as markup. The
+    // lines above the phones stand in the card's middle, as printed.
     for (QLabel* l : {lblName, lblPersonType, lblCompany, lblAddress}) {
         l->setTextFormat(Qt::PlainText);
-        layout->addWidget(l);
+        l->setAlignment(Qt::AlignHCenter);
+        if (l != lblName)
+            layout->addWidget(l);
     }
     for (QLabel*& l : lblPhone) {
         l = new QLabel(this);
@@ -126,6 +145,16 @@ void frmBusinessCard::fitToScreen()
         l->setText(parts.join(u'\n'));
         l->setToolTip(plainToolTip(whole));
     }
+}
+
+bool frmBusinessCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lblClose && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        reject();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmBusinessCard::showEvent(QShowEvent* event)

@@ -35,6 +35,7 @@ public:
     QLabel* lblPersonType = nullptr;
     QLabel* lblCompany = nullptr;
     QLabel* lblAddress = nullptr;
+    QLabel* lblClose = nullptr; ///< " X" at the top right: a click closes the card
     std::array<QLabel*, 4> lblPhone{};
     QMenu* mnPopup = nullptr;
     std::array<QAction*, 8> mnMenu{};
@@ -50,6 +51,7 @@ public:
     static void setMailer(std::function<void(const QString& address, int contactId, const QString& salute)> mailer);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
