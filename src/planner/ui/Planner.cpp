@@ -432,6 +432,10 @@ void Planner::tabChanged(int index)
             weekly->setStart(start);
             m_tabFilled[int(PlannerTab::Weekly)] = false;
         }
+    } else if (PlannerTab(index) == PlannerTab::MultiMonth && !m_loading && !m_tabFilled[int(PlannerTab::MultiMonth)]) {
+        // Its months open at the day the daily tab went to, as the weekly
+        // tab does from there; they stayed at today's month.
+        monthly->showMonthDay(day());
     }
     AdjustTools();
     LoadLists();
