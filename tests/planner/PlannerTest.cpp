@@ -1413,6 +1413,21 @@ TEST_P(PlannerTest, TheMonthsTabChosenShowsTheDailyDayAndTheWeekFollowsIt)
     ASSERT_EQ(p->currentTab(), PlannerTab::Weekly);
     EXPECT_EQ(p->weekStart(), QDate(9999, 12, 27)) << "the Monday of the week of December 31";
     EXPECT_EQ(p->weekly->WeeklyDay[4]->Day(), last);
+
+    // Six months end with December 9999, the grid starting in July: the
+    // calendar's day is still December 31, and the week is still its week.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(int(PlannerTab::Daily)).center());
+    p->tbClick("6Month");
+    p->setDay(last.addDays(-1));
+    p->setDay(last);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(int(PlannerTab::MultiMonth)).center());
+    ASSERT_EQ(p->monthly->MonthView2.size(), 6);
+    EXPECT_EQ(p->monthly->MonthView2.first()->monthShown(), 7);
+    EXPECT_EQ(p->monthly->MonthView2.last()->monthShown(), 12);
+    EXPECT_EQ(p->monthly->MonthView2.last()->selectedDate(), last);
+    EXPECT_EQ(p->caption(), "Planner - Month of 12/9999");
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(int(PlannerTab::Weekly)).center());
+    EXPECT_EQ(p->weekStart(), QDate(9999, 12, 27));
 }
 
 // Near the last months a date field stores the column of months is shorter,

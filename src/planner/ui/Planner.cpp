@@ -426,7 +426,7 @@ void Planner::tabChanged(int index)
         else if (previous == PlannerTab::Daily)
             base = day();
         else if (previous == PlannerTab::MultiMonth)
-            base = monthDay();
+            base = calendarDay();
         const QDate start = previous == PlannerTab::ToDo && !m_loading ? weekly->start() : WeekStartFor(base);
         if (start != weekly->start()) {
             weekly->setStart(start);
@@ -470,7 +470,7 @@ void Planner::LoadLists()
             m_tabFilled[2] = true;
             markMonths();
         }
-        setCaption(QStringLiteral("Planner - Month of %1/%2").arg(monthDay().month()).arg(monthDay().year()));
+        setCaption(QStringLiteral("Planner - Month of %1/%2").arg(calendarDay().month()).arg(calendarDay().year()));
         break;
     case PlannerTab::ToDo:
         if (!m_tabFilled[3]) {
@@ -503,6 +503,11 @@ void Planner::setMonthSpan(PlannerMonthSpan span)
 QDate Planner::monthDay() const
 {
     return monthly->monthDay();
+}
+
+QDate Planner::calendarDay() const
+{
+    return monthly->picked().isValid() ? monthly->picked() : monthDay();
 }
 
 void Planner::setMonthDay(const QDate& shown)
