@@ -5,6 +5,7 @@
 #include "foundation/DBase.h"
 #include "foundation/Kinds.h"
 #include "foundation/RecSet.h"
+#include "foundation/RowHolds.h"
 #include "shell/FindSearch.h"
 #include "shell/RecordAccess.h"
 #include "shell/RecordDeletes.h"
@@ -73,6 +74,16 @@ bool generalFieldsDiffer(BillingAccountFields a, const BillingAccountFields& b)
     return !(a == b);
 }
 
+/// `requireContactNow` told as the refusal of the save.
+void requireContactKept(DBase& db, int contact)
+{
+    try {
+        requireContactNow(db, contact);
+    } catch (const ContactGone&) {
+        throw BillingRefusal(contactGoneText());
+    }
+}
+
 } // namespace
 
 bool allocationExceeds100(const std::array<Currency, 3>& percents)
@@ -124,6 +135,10 @@ shell::CheckedSave SaveBillingAccount(DBase& db, const shell::RecordAccess& acce
         requireAccountCreateRight(access);
         std::shared_ptr<RecSet> rs = openAccountCursor(db, -1);
         DBase::Transaction tx(db);
+        // A contact deleted at another workstation since it was chosen would
+        // be billed as nobody, the account found by no window. Held here, a
+        // delete under way ends first.
+        requireContactKept(db, fields.ownerId);
         rs->AddNew();
         rs->setCols(QStringLiteral("intype"), int(RecordKind::BillingAccount));
         rs->setCols(QStringLiteral("balance"), QVariant::fromValue(Currency()));
@@ -148,14 +163,17 @@ shell::CheckedSave SaveBillingAccount(DBase& db, const shell::RecordAccess& acce
         requireAccountGeneralRight(access);
 
     const int id = account.id;
-    const shell::CheckedSave outcome =
-        shell::SaveWithChangeCheck(db, account.snapshot, *account.cursor, [&](RecSet& rs) {
+    const int newOwner = fields.ownerId != account.fields.ownerId ? fields.ownerId : 0;
+    const shell::CheckedSave outcome = shell::SaveWithChangeCheck(
+        db, account.snapshot, *account.cursor,
+        [&](RecSet& rs) {
             rs.Edit();
             writeFields(fields, rs);
             rs.Update();
             if (arrangement == ArrangementOnSave::DropOwn)
                 db.Execute(QStringLiteral("DELETE FROM billsetup WHERE accid = ?"), {id});
-        });
+        },
+        [&db, newOwner] { requireContactKept(db, newOwner); });
     if (outcome == shell::CheckedSave::Saved)
         account.fields = fields;
     return outcome;

@@ -77,7 +77,9 @@ std::optional<LoadedBillingAccount> LoadBillingAccount(DBase& db, const shell::R
 /// rights: a new account needs "Create/Delete Billing Accounts", a changed
 /// number "Modify Billing Account Name/Number", any other changed field or
 /// the arrangement dropped "Modify General Billing Account Information";
-/// a refusal throws BillingRefusal before anything is written. An existing
+/// a Bill To contact of a new account or a changed one must still be there
+/// (`contactGoneText`, checked in the write's transaction); a refusal
+/// throws BillingRefusal before anything is written. An existing
 /// account goes through the change check (Refused: nothing written, the
 /// caller reloads); its row and the deletion of its own arrangement row
 /// are one transaction. Database errors reach the caller as DbError and

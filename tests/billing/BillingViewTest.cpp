@@ -16,6 +16,7 @@
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
 #include "foundation/RecSet.h"
+#include "foundation/RowHolds.h"
 #include "foundation/ui/FlexGrid.h"
 #include "shell/ChangeCheck.h"
 #include "shell/FindSearch.h"
@@ -235,6 +236,40 @@ TEST_P(BillingViewTest, ANewAccountIsStoredOnceItHasANumberAndAContact)
     EXPECT_TRUE(view->tabBilling->isTabEnabled(tabIndex(BillingTab::Bills)));
     EXPECT_EQ(view->caption(), "Billing Account - N-1");
     EXPECT_FALSE(view->changed());
+}
+
+// A Bill To contact typed into the field and then deleted at another
+// workstation: no account is written for nobody. The name typed over it is
+// looked up before the save on leaving the field, and the account is stored
+// under it.
+TEST_P(BillingViewTest, AContactTypedOverOneDeletedMeanwhileIsLookedUpBeforeTheSaveOnLeaving)
+{
+    const auto contact = [this](const QString& name) {
+        return int(db().insertReturningKey("INSERT INTO clients (Name, Surname, userid) VALUES (?, ?, 5)", {name, name}));
+    };
+    const int gone = contact("Gina Goner");
+    const int buyer = contact("Bea Buyer");
+    view->tbNew();
+    type(view->txtContact->txtField(), "Gina Goner");
+    view->txtTitle->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(view->txtContact->id(), gone);
+    db().Execute("DELETE FROM clients WHERE id = ?", {gone});
+    type(view->txtNumber, "N-7");
+    view->txtTitle->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(messages->texts(), QStringList{contactGoneText()});
+    EXPECT_EQ(view->AccountId, 0);
+    EXPECT_EQ(count("files", "accnum = 'N-7'"), 0);
+
+    messages->clear();
+    type(view->txtContact->txtField(), "Bea Buyer");
+    view->txtTitle->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(u'|').toStdString();
+    ASSERT_NE(view->AccountId, 0);
+    EXPECT_EQ(stored("ownerid", view->AccountId).toInt(), buyer);
+    EXPECT_EQ(count("files", "accnum = 'N-7'"), 1);
 }
 
 TEST_P(BillingViewTest, FindForcingNewShowsTheOwnerAndStoresWhenTheNumberIsLeft)

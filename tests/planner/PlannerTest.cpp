@@ -29,6 +29,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTableView>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextCharFormat>
 #include <QToolBar>
@@ -1388,6 +1390,44 @@ TEST_P(PlannerTest, TheStepsStopAtTheLastDayADateFieldStores)
     EXPECT_EQ(lastMonth->yearShown(), 9999);
     EXPECT_EQ(lastMonth->monthShown(), 12);
     EXPECT_EQ(p->monthly->MonthView2.first()->monthShown(), 1);
+}
+
+// Chosen with a click, the months tab opens at the day the daily tab shows,
+// and the weekly tab chosen from there aligns on the months' day: they came
+// back at today's month and week, as far from the day gone to as December
+// 2026 from December 9999.
+TEST_P(PlannerTest, TheMonthsTabChosenShowsTheDailyDayAndTheWeekFollowsIt)
+{
+    Planner* p = open();
+    p->tbClick("1Month");
+    const QDate last(9999, 12, 31);
+    p->setDay(last);
+    QTabBar* bar = p->tabPlanner->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(int(PlannerTab::MultiMonth)).center());
+    ASSERT_EQ(p->currentTab(), PlannerTab::MultiMonth);
+    EXPECT_EQ(p->monthly->MonthView2[0]->yearShown(), 9999);
+    EXPECT_EQ(p->monthly->MonthView2[0]->monthShown(), 12);
+    EXPECT_EQ(p->caption(), "Planner - Month of 12/9999");
+
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(int(PlannerTab::Weekly)).center());
+    ASSERT_EQ(p->currentTab(), PlannerTab::Weekly);
+    EXPECT_EQ(p->weekStart(), QDate(9999, 12, 27)) << "the Monday of the week of December 31";
+    EXPECT_EQ(p->weekly->WeeklyDay[4]->Day(), last);
+
+    // Six months end with December 9999, the grid starting in July: the
+    // calendar's day is still December 31, and the week is still its week.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(int(PlannerTab::Daily)).center());
+    p->tbClick("6Month");
+    p->setDay(last.addDays(-1));
+    p->setDay(last);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(int(PlannerTab::MultiMonth)).center());
+    ASSERT_EQ(p->monthly->MonthView2.size(), 6);
+    EXPECT_EQ(p->monthly->MonthView2.first()->monthShown(), 7);
+    EXPECT_EQ(p->monthly->MonthView2.last()->monthShown(), 12);
+    EXPECT_EQ(p->monthly->MonthView2.last()->selectedDate(), last);
+    EXPECT_EQ(p->caption(), "Planner - Month of 12/9999");
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(int(PlannerTab::Weekly)).center());
+    EXPECT_EQ(p->weekStart(), QDate(9999, 12, 27));
 }
 
 // Near the last months a date field stores the column of months is shorter,

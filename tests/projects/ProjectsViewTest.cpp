@@ -165,6 +165,38 @@ TEST_P(ProjectsViewTest, ANewProjectForAClientDeletedSinceItWasPickedIsRefusedWi
     EXPECT_EQ(stored("ownerid", view->ProjectID).toInt(), client);
 }
 
+// A client typed into the field and then deleted elsewhere: the save on
+// leaving the name/# refuses it. The name typed over it is looked up before
+// the save on leaving the client's field, and the project is stored under it.
+TEST_P(ProjectsViewTest, AClientTypedOverOneDeletedMeanwhileIsLookedUpBeforeTheSaveOnLeaving)
+{
+    open(project("P-1", client));
+    view->tbClick(QStringLiteral("New"));
+    const int gone = contact("Gina Goner");
+    type(view->txtContact->txtField(), "Gina Goner");
+    view->txtTitle->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(view->txtContact->id(), gone);
+    db().Execute("DELETE FROM clients WHERE id = ?", {gone});
+    messages.clear();
+    type(view->txtNumber, "N-7");
+    view->txtTitle->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(messages.texts(), QStringList{"Either this client has been deleted or you do not have access to "
+                                            "his/her information. You must select a client before saving."});
+    EXPECT_EQ(count("files", "accnum = 'N-7'"), 0);
+    EXPECT_EQ(view->focusWidget(), view->txtContact->txtField()) << "the client is to be chosen again";
+
+    messages.clear();
+    type(view->txtContact->txtField(), "Carla Client");
+    view->txtTitle->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    ASSERT_NE(view->ProjectID, 0);
+    EXPECT_EQ(stored("ownerid", view->ProjectID).toInt(), client);
+    EXPECT_EQ(count("files", "accnum = 'N-7'"), 1);
+}
+
 TEST_P(ProjectsViewTest, ANewProjectWithoutAShownOneStartsUnspecifiedAndWithoutTheRightIsRefused)
 {
     EXPECT_EQ(view->cmbType->currentText(), "Unspecified");

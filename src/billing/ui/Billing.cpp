@@ -326,7 +326,7 @@ void Billing::connectFields()
         markChanged();
         m_session.saveIfComplete();
     });
-    shell::saveOnFocusLeft({txtContact->txtField(), txtNumber}, [this] { m_session.saveIfComplete(); });
+    shell::saveOnFocusLeft(*txtContact, {txtNumber}, [this] { m_session.saveIfComplete(); });
     for (int i = 0; i < 3; ++i) {
         connect(txtEmployee[i], &controls::LUText::Changed, this, [this, i](int id) { employeeChanged(i, id); });
         connect(txtPercentage[i], &controls::vText::Changed, this, &Billing::markChanged);

@@ -426,12 +426,16 @@ void Planner::tabChanged(int index)
         else if (previous == PlannerTab::Daily)
             base = day();
         else if (previous == PlannerTab::MultiMonth)
-            base = monthDay();
+            base = calendarDay();
         const QDate start = previous == PlannerTab::ToDo && !m_loading ? weekly->start() : WeekStartFor(base);
         if (start != weekly->start()) {
             weekly->setStart(start);
             m_tabFilled[int(PlannerTab::Weekly)] = false;
         }
+    } else if (PlannerTab(index) == PlannerTab::MultiMonth && !m_loading && !m_tabFilled[int(PlannerTab::MultiMonth)]) {
+        // Its months open at the day the daily tab went to, as the weekly
+        // tab does from there; they stayed at today's month.
+        monthly->showMonthDay(day());
     }
     AdjustTools();
     LoadLists();
@@ -466,7 +470,7 @@ void Planner::LoadLists()
             m_tabFilled[2] = true;
             markMonths();
         }
-        setCaption(QStringLiteral("Planner - Month of %1/%2").arg(monthDay().month()).arg(monthDay().year()));
+        setCaption(QStringLiteral("Planner - Month of %1/%2").arg(calendarDay().month()).arg(calendarDay().year()));
         break;
     case PlannerTab::ToDo:
         if (!m_tabFilled[3]) {
@@ -499,6 +503,11 @@ void Planner::setMonthSpan(PlannerMonthSpan span)
 QDate Planner::monthDay() const
 {
     return monthly->monthDay();
+}
+
+QDate Planner::calendarDay() const
+{
+    return monthly->picked().isValid() ? monthly->picked() : monthDay();
 }
 
 void Planner::setMonthDay(const QDate& shown)

@@ -179,6 +179,8 @@ private:
     };
     void tabChanged(int index);
     QDate monthDay() const;
+    /// The multi-month calendar's day: the one picked there, else the one shown.
+    QDate calendarDay() const;
     void setMonthDay(const QDate& day);
     /// The multi-month tab shows other months: stale, refilled when current.
     void monthsMoved();

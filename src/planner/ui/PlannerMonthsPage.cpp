@@ -89,16 +89,19 @@ void PlannerMonthsPage::showMonthDay(const QDate& day)
 {
     // The grid's last month is December 9999 at the latest: a step past it
     // would show months no date field stores.
-    QDate shown = std::clamp(day, controls::FirstFieldDay(), controls::LastFieldDay());
+    // The day itself stays the calendar's day, which the caption and the
+    // weekly tab follow; only the grid starts that many months earlier.
+    const QDate chosen = std::clamp(day, controls::FirstFieldDay(), controls::LastFieldDay());
+    QDate shown = chosen;
     const QDate lastFirstMonth = QDate(9999, 12, 1).addMonths(1 - std::max(1, int(MonthView2.size())));
     if (QDate(shown.year(), shown.month(), 1) > lastFirstMonth)
         shown = StepMonths(shown, (lastFirstMonth.year() - shown.year()) * 12 + lastFirstMonth.month() - shown.month());
     m_day = shown;
-    m_picked = shown;
+    m_picked = chosen;
     // The grid starts at the month of the chosen day.
     for (int i = 0; i < MonthView2.size(); ++i) {
         const QDate month = monthOf(i);
-        MonthView2[i]->setSelectedDate(shown);
+        MonthView2[i]->setSelectedDate(chosen);
         MonthView2[i]->setCurrentPage(month.year(), month.month());
         if (i < m_titles.size())
             m_titles[i]->setText(QLocale().toString(month, QStringLiteral("MMMM yyyy")));

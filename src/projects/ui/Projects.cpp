@@ -265,7 +265,7 @@ void Projects::connectFields()
         markChanged();
         m_session.saveIfComplete();
     });
-    shell::saveOnFocusLeft({txtContact->txtField(), txtNumber}, [this] { m_session.saveIfComplete(); });
+    shell::saveOnFocusLeft(*txtContact, {txtNumber}, [this] { m_session.saveIfComplete(); });
     connect(cmbType, &CodeListBox::codeChosen, this, &Projects::markChanged);
     if (m_services.editChoices)
         cmbType->setEditor([this](const QString& caption, const QString& tag) {

@@ -225,13 +225,7 @@ void Accounts::buildHeader(QVBoxLayout* layout)
         box->setEditor([this](const QString& caption, const QString& tag) { editCodeList(caption, tag); });
     }
     // A new account is saved as soon as it has a number, a title and a client.
-    // Leaving the client field, the name typed there is looked up first (its
-    // Changed saves): saved with the client shown before, a refused client
-    // was refused again at every leaving, and the name typed never looked up.
-    shell::saveOnFocusLeft({txtNumber, txtTitle1, txtContact->txtField()}, [this] {
-        if (!txtContact->resolveTyped())
-            m_session.saveIfComplete();
-    });
+    shell::saveOnFocusLeft(*txtContact, {txtNumber, txtTitle1}, [this] { m_session.saveIfComplete(); });
 }
 
 void Accounts::buildAccountTab()

@@ -1,5 +1,6 @@
 #include "shell/ui/RecordViewParts.h"
 
+#include "controls/ui/LUText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 
@@ -43,6 +44,18 @@ void saveOnFocusLeft(std::initializer_list<QWidget*> boxes, std::function<void()
     if (boxes.size() == 0)
         return;
     auto* watcher = new FocusLeftSave(*boxes.begin(), std::move(save));
+    for (QWidget* box : boxes)
+        box->installEventFilter(watcher);
+}
+
+void saveOnFocusLeft(controls::LUText& client, std::initializer_list<QWidget*> boxes, std::function<void()> save)
+{
+    QWidget* field = client.txtField();
+    auto* watcher = new FocusLeftSave(field, [lookup = &client, save = std::move(save)] {
+        if (!lookup->resolveTyped())
+            save();
+    });
+    field->installEventFilter(watcher);
     for (QWidget* box : boxes)
         box->installEventFilter(watcher);
 }

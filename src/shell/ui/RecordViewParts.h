@@ -12,6 +12,10 @@ class QAction;
 class QMenu;
 class QWidget;
 
+namespace tavrell::controls {
+class LUText;
+}
+
 namespace tavrell::shell {
 
 // What the record views show alike: the buttons' commands and the child
@@ -29,6 +33,12 @@ void RunButtonCommand(bool& busy, const std::function<void()>& command);
 /// and a focus change while `save` runs (its own questions and messages)
 /// starts no second save. The watcher lives as long as the first box.
 void saveOnFocusLeft(std::initializer_list<QWidget*> boxes, std::function<void()> save);
+/// The same with the client's lookup among the boxes: a name typed in
+/// `client` is looked up before anything is saved, and its `Changed`, which
+/// the view answers with the save, saves instead. Saved with the client
+/// shown before, a client deleted meanwhile was refused again at every
+/// leaving and the name typed over it never looked up.
+void saveOnFocusLeft(controls::LUText& client, std::initializer_list<QWidget*> boxes, std::function<void()> save);
 
 /// Tells the user that a right is missing (the program's `ShowNoAccess`).
 using NoAccessHook = std::function<void(Right right)>;
