@@ -533,16 +533,20 @@ using SplitsOfProducts = std::unordered_map<qint32, std::vector<SplitRow>>;
 /// what each held (`stored`, in the order of `lots`).
 void rewriteLots(DBase& db, std::vector<Transaction>& lots, const std::vector<StoredLotFigures>& stored,
                  const ClosesOfLots& closesOf, const SplitsOfProducts& splitsOf, const QDateTime& asOf,
-                 QuantityRecalc& result)
+                 QuantityRecalc& result, HeldAtHomePart atHome = HeldAtHomePart::Kept)
 {
     // The changed lots go back a few hundred at a time, each batch one
     // statement joining a list of values by id.
     const bool pg = db.engine() == Engine::PostgreSQL;
+    const bool withAtHome = atHome == HeldAtHomePart::Replayed;
+    const QString atHomeValue = !withAtHome ? QString() : pg ? QStringLiteral(", CAST(? AS double precision)") : QStringLiteral(", CAST(? AS REAL)");
     const QString oneRow = pg ? QStringLiteral("(CAST(? AS integer), CAST(? AS double precision), CAST(? AS bigint),"
-                                               " CAST(? AS bigint))")
-                              : QStringLiteral("(CAST(? AS INTEGER), CAST(? AS REAL), CAST(? AS INTEGER), CAST(? AS INTEGER))");
+                                               " CAST(? AS bigint)%1)").arg(atHomeValue)
+                              : QStringLiteral("(CAST(? AS INTEGER), CAST(? AS REAL), CAST(? AS INTEGER), CAST(? AS INTEGER)%1)")
+                                    .arg(atHomeValue);
     QString set = QStringLiteral("UPDATE trans SET qonhand = v.column2, UnitPriceAdj = v.column3,"
-                                 " CarryPriceAdj = v.column4, lastedit = ?");
+                                 " CarryPriceAdj = v.column4%1, lastedit = ?")
+                      .arg(withAtHome ? QStringLiteral(", qathome = v.column5") : QString());
     QVariantList common{QDateTime::currentDateTime()};
     if (db.currentUserId() != 0) {
         set += QStringLiteral(", lastmodby = ?");
@@ -557,6 +561,8 @@ void rewriteLots(DBase& db, std::vector<Transaction>& lots, const std::vector<St
             const Transaction& lot = *changed[i];
             values << lot.lPurchaseID << lot.fQuanOnHand << QVariant::fromValue(lot.fAdjUnitPrice)
                    << QVariant::fromValue(lot.fAdjCarryPrice);
+            if (withAtHome)
+                values << lot.fHeldAtHome;
         }
         db.executeQueued(set + QStringLiteral(" FROM (VALUES ") + QStringList(qsizetype(n), oneRow).join(u',')
                              + QStringLiteral(") AS v WHERE trans.id = v.column1"),
@@ -582,7 +588,8 @@ void rewriteLots(DBase& db, std::vector<Transaction>& lots, const std::vector<St
         const StoredLotFigures& was = stored[i];
         if (lot.fQuanOnHand < -LotTolerance && !(was.onHand < -LotTolerance))
             result.oversold.push_back({lot.lPurchaseID, lot.lAcctID, lot.TransDate, lot.fQuanOnHand});
-        if (lot.fQuanOnHand == was.onHand && lot.fAdjUnitPrice == was.adjUnit && lot.fAdjCarryPrice == was.adjCarry)
+        if (lot.fQuanOnHand == was.onHand && lot.fAdjUnitPrice == was.adjUnit && lot.fAdjCarryPrice == was.adjCarry
+            && (!withAtHome || lot.fHeldAtHome == was.atHome))
             continue;
         if (changed.size() - sent == PerStatement) {
             if (!tx)
@@ -606,14 +613,15 @@ enum class LotsRead {
 
 /// Replays the lots `lotCondition` selects and stores what changed.
 QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVariantList& params, const QDateTime& asOf,
-                               LotsRead read = LotsRead::Apart, const std::vector<SplitRow>* splitsOfOneProduct = nullptr)
+                               LotsRead read = LotsRead::Apart, const std::vector<SplitRow>* splitsOfOneProduct = nullptr,
+                               HeldAtHomePart atHome = HeldAtHomePart::Kept)
 {
     QuantityRecalc result;
     std::vector<Transaction> lots;
     std::vector<StoredLotFigures> stored;
     const auto takeLot = [&](const Transaction& t, const Price& adjUnit, const Price& adjCarry) {
         lots.push_back(t);
-        stored.push_back({t.fQuanOnHand, adjUnit, adjCarry});
+        stored.push_back({t.fQuanOnHand, adjUnit, adjCarry, t.fHeldAtHome});
     };
     ClosesOfLots closesOf;
     if (read == LotsRead::Together) {
@@ -658,7 +666,7 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
                         }
                     });
 
-    rewriteLots(db, lots, stored, closesOf, splitsOf, asOf, result);
+    rewriteLots(db, lots, stored, closesOf, splitsOf, asOf, result, atHome);
     return result;
 }
 
@@ -951,7 +959,7 @@ QuantityRecalc ProductLots::splitsChanged(DBase& db) const
 namespace {
 
 QuantityRecalc recalcLotsById(DBase& db, const QList<qint32>& lotIds, const QDateTime& asOf,
-                              const std::vector<SplitRow>* splitsOfOneProduct)
+                              const std::vector<SplitRow>* splitsOfOneProduct, HeldAtHomePart atHome)
 {
     if (lotIds.isEmpty())
         return {};
@@ -969,23 +977,25 @@ QuantityRecalc recalcLotsById(DBase& db, const QList<qint32>& lotIds, const QDat
         return recalcLotsWhere(db,
                                QStringLiteral("typeoftrans BETWEEN 0 AND 5"
                                               " AND id = ANY(CAST((SELECT CAST(? AS integer[])) AS integer[]))"),
-                               {arrayOfStored(params)}, asOf, LotsRead::Together, splitsOfOneProduct);
+                               {arrayOfStored(params)}, asOf, LotsRead::Together, splitsOfOneProduct, atHome);
     }
     return recalcLotsWhere(db, QStringLiteral("typeoftrans BETWEEN 0 AND 5 AND id IN (%1)").arg(marks.join(u',')),
-                           params, asOf, LotsRead::Together, splitsOfOneProduct);
+                           params, asOf, LotsRead::Together, splitsOfOneProduct, atHome);
 }
 
 } // namespace
 
-QuantityRecalc RecalcQuantityOnHandOfLots(DBase& db, const QList<qint32>& lotIds, const QDateTime& asOf)
+QuantityRecalc RecalcQuantityOnHandOfLots(DBase& db, const QList<qint32>& lotIds, const QDateTime& asOf,
+                                          HeldAtHomePart atHome)
 {
-    return recalcLotsById(db, lotIds, asOf, nullptr);
+    return recalcLotsById(db, lotIds, asOf, nullptr, atHome);
 }
 
 QuantityRecalc RecalcQuantityOnHandOfLots(DBase& db, const QList<qint32>& lotIds,
-                                          const std::vector<SplitRow>& splitsOfTheirProduct, const QDateTime& asOf)
+                                          const std::vector<SplitRow>& splitsOfTheirProduct, const QDateTime& asOf,
+                                          HeldAtHomePart atHome)
 {
-    return recalcLotsById(db, lotIds, asOf, &splitsOfTheirProduct);
+    return recalcLotsById(db, lotIds, asOf, &splitsOfTheirProduct, atHome);
 }
 
 } // namespace tavrell::trading

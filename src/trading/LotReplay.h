@@ -186,7 +186,13 @@ struct StoredLotFigures {
     double onHand = 0;
     Price adjUnit;
     Price adjCarry;
+    double atHome = 0;
 };
+
+/// Whether a rewrite of lots also stores the held-at-home part its replay
+/// gives them: after a close that moved part of them between home and the
+/// street. Other rewrites leave the part as it is stored.
+enum class HeldAtHomePart { Kept, Replayed };
 
 /// One read of a product's opening lots (Purchase to Option Write) for two
 /// uses in one transaction: the positions of those traded before a day, and
@@ -228,11 +234,13 @@ private:
 
 /// The same for the lots named by id, whatever they hold.
 QuantityRecalc RecalcQuantityOnHandOfLots(DBase& db, const QList<qint32>& lotIds,
-                                          const QDateTime& asOf = QDateTime::currentDateTime());
+                                          const QDateTime& asOf = QDateTime::currentDateTime(),
+                                          HeldAtHomePart atHome = HeldAtHomePart::Kept);
 /// The same for lots of one product whose splits (`productSplits`) the
 /// caller has read already in its transaction.
 QuantityRecalc RecalcQuantityOnHandOfLots(DBase& db, const QList<qint32>& lotIds,
                                           const std::vector<SplitRow>& splitsOfTheirProduct,
-                                          const QDateTime& asOf = QDateTime::currentDateTime());
+                                          const QDateTime& asOf = QDateTime::currentDateTime(),
+                                          HeldAtHomePart atHome = HeldAtHomePart::Kept);
 
 } // namespace tavrell::trading

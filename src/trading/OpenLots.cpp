@@ -459,17 +459,20 @@ PostingResult ApplyCloseInCallersTransaction(DBase& db, RecSet& rs, const QDate&
             db.executeQueued(QStringLiteral("UPDATE trans SET flags = ? WHERE id = ?"),
                        {transFlagsOf(lot, /*withWhatIf*/ false, true), lot.lPurchaseID});
         }
-        if (type != T::DeliverInToStreet && type != T::DeliverOutFromStreet)
-            relieved << lot.lPurchaseID;
+        relieved << lot.lPurchaseID;
     }
     // The relieved lots are replayed through every close, the new ones
     // included, so that what they keep is in today's units also when the
-    // close was dated before a split.
+    // close was dated before a split. A close that moves part of them
+    // between home and the street stores the part at home as well.
+    const HeldAtHomePart atHomePart = atHome || type == T::DeliverOutFromStreet ? HeldAtHomePart::Replayed
+                                                                                : HeldAtHomePart::Kept;
+    const QDateTime now = QDateTime::currentDateTime();
     if (!relieved.isEmpty()) {
         if (splits)
-            RecalcQuantityOnHandOfLots(db, relieved, *splits);
+            RecalcQuantityOnHandOfLots(db, relieved, *splits, now, atHomePart);
         else
-            RecalcQuantityOnHandOfLots(db, relieved);
+            RecalcQuantityOnHandOfLots(db, relieved, now, atHomePart);
     }
     return PostingResult::Done;
 }

@@ -330,6 +330,10 @@ private:
                 return {PostingResult::EditNotSupported};
             if (isCloseType(newType()))
                 m_rs.setCols(QStringLiteral("qonhand"), 0.0);
+            // Without closes nothing moved home or away: what the lot holds
+            // at home is what its new type brings (posting gives a Deliver
+            // In To Client all of it), not what the old type held.
+            m_rs.setCols(QStringLiteral("qathome"), 0.0);
             return store();
         }
         if (!isLotType(newType())) {
@@ -350,8 +354,12 @@ private:
         Transaction lot = m_after;
         lot.lPurchaseID = id;
         RecalcLotFromCloses(m_db, lot, closes, endOfToday(m_today), /*reset*/ true);
-        if (lot.fQuanOnHand <= -LotTolerance)
+        // A delivery to the street or out from the client needs the part
+        // at home that the new type may no longer bring.
+        if (lot.fQuanOnHand <= -LotTolerance || lot.fHeldAtHome <= -LotTolerance)
             return {PostingResult::EditLeavesClosesShort};
+        if (lot.fHeldAtHome < 0)
+            lot.fHeldAtHome = 0;
         if (lot.fQuanOnHand < 0)
             lot.fQuanOnHand = 0;
         setLotColumns(m_rs, lot);

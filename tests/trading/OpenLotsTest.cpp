@@ -188,6 +188,42 @@ TEST_P(OpenLotsTest, DeliverOutFromStreetByMethodFlagsTheLots)
     EXPECT_DOUBLE_EQ(got[1].quantity, 15);
 }
 
+// A street delivery or a delivery out from the client by method moves the
+// held-at-home part of the lots it relieves: the stored part follows, as it
+// does for a close that names its lot, and as the lot's closes replay it.
+TEST_P(OpenLotsTest, StreetDeliveriesByMethodStoreTheHeldAtHomePart)
+{
+    struct Case {
+        const char* name;
+        TransType lotType;
+        double atHome; ///< of each lot of 30 before the close
+        TransType close;
+        double quantity;
+        double onHandAfter[2];
+        double atHomeAfter[2];
+        bool flagAfter[2];
+    };
+    const Case cases[] = {
+        {"deliver out from street", TransType::Purchase, 0, TransType::DeliverOutFromStreet, 45, {30, 30}, {30, 15}, {true, true}},
+        {"deliver in to street", TransType::DeliverInToClient, 30, TransType::DeliverInToStreet, 45, {30, 30}, {0, 15}, {false, true}},
+        {"deliver out from client", TransType::DeliverInToClient, 30, TransType::DeliverOutFromClient, 45, {0, 15}, {0, 15},
+         {false, true}},
+    };
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM trans");
+        const int flag = c.atHome > 0 ? TransFlags::HeldAtHome : 0;
+        const qint32 lots[2] = {addTrans(c.lotType, day(1, 10), 30, 30, 0, flag), addTrans(c.lotType, day(1, 11), 30, 30, 0, flag)};
+        db().Execute("UPDATE trans SET qathome = ?", {c.atHome});
+        ASSERT_EQ(close(c.close, c.quantity, day(2, 1)), PostingResult::Done) << c.name;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_DOUBLE_EQ(onHand(lots[i]), c.onHandAfter[i]) << c.name << " lot " << i;
+            EXPECT_DOUBLE_EQ(db().scalar("SELECT qathome FROM trans WHERE id = ?", {lots[i]}).toDouble(), c.atHomeAfter[i])
+                << c.name << " lot " << i;
+            EXPECT_EQ((flags(lots[i]) & TransFlags::HeldAtHome) != 0, c.flagAfter[i]) << c.name << " lot " << i;
+        }
+    }
+}
+
 TEST_P(OpenLotsTest, BackDatedAndSplitLots)
 {
     const qint32 lot = addTrans(TransType::Purchase, day(1, 10), 100, 100);

@@ -414,6 +414,48 @@ TEST_P(TradeEditingTest, ShortSalesAndWrittenOptionsWithTheirCloses)
     EXPECT_EQ(RecalcQuantityOnHand(db(), office->stock, 0, PostingToday.endOfDay()).rewritten, 0);
 }
 
+// A lot edited into another opening type holds at home what its new type
+// and its closes leave there, not what the old type held: a Deliver In To
+// Client turned into a Purchase kept the whole lot at home.
+TEST_P(TradeEditingTest, ALotEditedIntoAnotherTypeHoldsAtHomeWhatTheNewTypeDoes)
+{
+    struct Case {
+        const char* name;
+        TransType from, to;
+        bool withSale; ///< a sale of 40 from the street, after 60 went back to it
+        PostingResult result;
+        double atHome;
+    };
+    const Case cases[] = {
+        {"deliver in to client into a purchase", TransType::DeliverInToClient, TransType::Purchase, false, PostingResult::Done, 0},
+        {"purchase into a deliver in to client", TransType::Purchase, TransType::DeliverInToClient, false, PostingResult::Done, 100},
+        {"deliver in to client with closes, re-dated", TransType::DeliverInToClient, TransType::DeliverInToClient, true,
+         PostingResult::Done, 40},
+        {"deliver in to client into a deliver in, with a street delivery it no longer holds", TransType::DeliverInToClient,
+         TransType::DeliverIn, true, PostingResult::EditLeavesClosesShort, 40},
+    };
+    for (const Case& c : cases) {
+        const qint32 acct = office->account({});
+        const qint32 lot = posted(acct, c.from, 100, "10", day(1, 5));
+        if (c.withSale) {
+            Transaction street = PostingOffice::trade(acct, office->stock, TransType::DeliverInToStreet, 60, "0", day(1, 20));
+            street.lBuyID = lot;
+            ASSERT_EQ(office->post(street), PostingResult::Done) << c.name;
+            Transaction sale = PostingOffice::trade(acct, office->stock, TransType::Sale, 40, "12", day(2, 1));
+            sale.lBuyID = lot;
+            ASSERT_EQ(office->post(sale), PostingResult::Done) << c.name;
+        }
+        EXPECT_EQ(edit(lot,
+                       [&](RecSet& rs) {
+                           rs.setCols("typeoftrans", int(c.to));
+                           rs.setCols("transdate", day(1, 3));
+                       }),
+                  c.result)
+            << c.name;
+        EXPECT_DOUBLE_EQ(column(lot, "qathome").toDouble(), c.atHome) << c.name;
+    }
+}
+
 // A bond sale's accrued interest is its own row: when the sale goes with the
 // purchase it closed, its interest goes too, as it does when the sale alone
 // is deleted. It stayed, income of a sale no longer there, with its cash.
