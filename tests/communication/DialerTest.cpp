@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -531,6 +532,33 @@ TEST_P(frmDialTest, AProgrammedSpeedDialNameIsShownWhole)
     QTest::qWait(0);
     EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(name)) << "the name is cut";
     EXPECT_GT(dialog->width(), width);
+}
+
+// A name with an ampersand is shown as typed, at the opening and once
+// programmed, and takes no access key from the dialog's own buttons.
+TEST_P(frmDialTest, ASpeedDialNameWithAnAmpersandIsShownAsTyped)
+{
+    options->SaveOption(6, "Dialer", "Smith & Jones");
+    options->SaveOption(14, "Dialer", "555-7777");
+    auto dialog = open();
+    EXPECT_TRUE(QKeySequence::mnemonic(dialog->cmdSpeedDial[0]->text()).isEmpty());
+    dialog->editSpeedDial = [&](QString& n, QString& number, QWidget*) {
+        EXPECT_EQ(n, "");
+        n = "R&D";
+        number = "555-8888";
+        return true;
+    };
+    QTest::mouseClick(dialog->cmdEditNumber[1], Qt::LeftButton);
+    EXPECT_TRUE(QKeySequence::mnemonic(dialog->cmdSpeedDial[1]->text()).isEmpty());
+    EXPECT_EQ(options->GetOption(7, "Dialer").toString(), "R&D");
+    // Programming the first again starts from its name as typed.
+    QString offered;
+    dialog->editSpeedDial = [&](QString& n, QString&, QWidget*) {
+        offered = n;
+        return false;
+    };
+    QTest::mouseClick(dialog->cmdEditNumber[0], Qt::LeftButton);
+    EXPECT_EQ(offered, "Smith & Jones");
 }
 
 TEST_P(frmDialTest, AnUnavailablePortIsToldAndTheDialogStays)

@@ -2,6 +2,7 @@
 #include "support/QtPrinters.h"
 
 #include <QCheckBox>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -75,6 +76,22 @@ TEST(frmUDFSelectionTest, MultipleChoiceKeepsTheOthersAndEscapeCancels)
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_TRUE(dialog.Cancelled);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// A choice with an ampersand ("R&D") is shown as defined, with no access
+// key of its own, and goes back into the field as defined.
+TEST(frmUDFSelectionTest, AChoiceWithAnAmpersandIsShownAndKeptAsDefined)
+{
+    const QStringList choices{"R&D", "Sales & Marketing", "&Other"};
+    frmUDFSelection dialog;
+    dialog.prepare(choices, 3, "R&D", false);
+    dialog.show();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(QKeySequence::mnemonic(dialog.chkSelection(i)->text()).isEmpty()) << choices[i].toStdString();
+    EXPECT_TRUE(dialog.chkSelection(0)->isChecked());
+    tick(dialog, 1);
+    tick(dialog, 2);
+    EXPECT_EQ(dialog.GetSelections(), "R&D, Sales & Marketing, &Other");
 }
 
 } // namespace

@@ -34,6 +34,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -445,6 +446,20 @@ TEST_P(ProductsViewTest, ComputedFieldsAndTheLayoutByType)
     open(addProduct("OTHER"));
     open(id);
     EXPECT_EQ(view->txtOptShares->text().toString(), "50") << "a loaded option shows its own";
+}
+
+// The type-specific tab is captioned with the type's name as the office
+// named it, an ampersand included, and takes no access key from it.
+TEST_P(ProductsViewTest, TheTypeTabShowsATypeNameWithAnAmpersandAsNamed)
+{
+    db().Execute("UPDATE choices SET Descrpn = ? WHERE tag = 'prodtypes' AND idx = ?",
+                 {QStringLiteral("Stocks & Warrants"), RecordsCodes::Stock});
+    choices->LoadChoices(QStringLiteral("prodtypes"), true);
+    view->Resetlists();
+    open(addProduct("XYZ", RecordsCodes::Stock, "0"));
+    const QString caption = view->tabProducts->tabText(tabIndex(ProductTab::TypeSpecific));
+    EXPECT_TRUE(QKeySequence::mnemonic(caption).isEmpty()) << caption.toStdString();
+    EXPECT_EQ(caption, "Stocks && Warrants") << "shown as \"Stocks & Warrants\"";
 }
 
 // A new product shows nothing of the product shown before, neither on the

@@ -4,6 +4,7 @@
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/Options.h"
+#include "foundation/PlainTip.h"
 #include "shell/ToolsCommands.h"
 
 #include <QApplication>
@@ -148,7 +149,9 @@ void frmDial::LoadOptions()
     for (int e = 0; e < 8; ++e) {
         m_speedNames[size_t(e)] = m_options.GetOption(SpeedNameTag + e, dialerSection(), QString()).toString();
         m_speedNumbers[size_t(e)] = m_options.GetOption(SpeedNumberTag + e, dialerSection(), QString()).toString();
-        cmdSpeedDial[size_t(e)]->setText(m_speedNames[size_t(e)]);
+        // A name is shown as typed ("Smith & Jones"), not as an access key
+        // that would take another button's.
+        cmdSpeedDial[size_t(e)]->setText(plainMenuText(m_speedNames[size_t(e)]));
     }
 }
 
@@ -272,7 +275,7 @@ void frmDial::editEntry(int entry)
         return;
     m_speedNames[size_t(entry)] = name;
     m_speedNumbers[size_t(entry)] = number;
-    cmdSpeedDial[size_t(entry)]->setText(name);
+    cmdSpeedDial[size_t(entry)]->setText(plainMenuText(name));
     // A longer name widens the dialog now, as it would at the next opening,
     // instead of showing the middle of the name. The button tells only the
     // frame's grid; the dialog's layout keeps the frame's old size until the

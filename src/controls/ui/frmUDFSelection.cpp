@@ -1,4 +1,5 @@
 #include "controls/ui/frmUDFSelection.h"
+#include "foundation/PlainTip.h"
 #include "foundation/Twips.h"
 
 #include <QCheckBox>
@@ -47,9 +48,12 @@ void frmUDFSelection::prepare(const QStringList& choices, int nNumber, const QSt
     SingleSelection = bSingleOnly;
     const QString selected = QStringLiteral(", ") + sSelected + u',';
     const int count = std::clamp(std::min(nNumber, static_cast<int>(choices.size())), 0, MaxChoices);
+    m_choices = choices.mid(0, count);
     for (int i = 0; i < count; ++i) {
         QCheckBox* box = m_boxes[static_cast<size_t>(i)];
-        box->setText(choices[i]);
+        // A choice is shown as defined ("R&D"): an ampersand would otherwise
+        // be taken for an access key, and could take OK's or Cancel's.
+        box->setText(plainMenuText(choices[i]));
         box->show();
         box->setChecked(selected.contains(QStringLiteral(", ") + choices[i] + u',', Qt::CaseSensitive));
         --m_spare;
@@ -68,9 +72,9 @@ void frmUDFSelection::ShowForm(const QStringList& choices, int nNumber, const QS
 QString frmUDFSelection::GetSelections() const
 {
     QStringList ticked;
-    for (QCheckBox* box : m_boxes)
-        if (!box->isHidden() && box->isChecked())
-            ticked << box->text();
+    for (int i = 0; i < int(m_choices.size()); ++i)
+        if (m_boxes[static_cast<size_t>(i)]->isChecked())
+            ticked << m_choices[i];
     return ticked.join(QStringLiteral(", "));
 }
 

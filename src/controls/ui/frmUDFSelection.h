@@ -40,6 +40,7 @@ private:
     void boxClicked(int index);
 
     std::array<QCheckBox*, MaxChoices> m_boxes{};
+    QStringList m_choices;  ///< the choices the boxes show, as defined
     QPushButton* m_ok;
     QPushButton* m_cancel;
     int m_spare = MaxChoices;

@@ -14,6 +14,7 @@
 #include "foundation/DbError.h"
 #include "foundation/DecimalNumber.h"
 #include "foundation/FieldFormat.h"
+#include "foundation/PlainTip.h"
 #include "foundation/RecSet.h"
 #include "foundation/TypedEntries.h"
 #include "foundation/Session.h"
@@ -481,7 +482,9 @@ void Products::SwitchProdType(int nType)
 {
     const ProductLayout layout = productLayout(nType, m_services.choices);
     const int typeTab = m_pages->indexOf(ProductTab::TypeSpecific);
-    tabProducts->setTabText(typeTab, cmbType->currentIndex() >= 0 ? cmbType->currentText().trimmed()
+    // The type's name stands as the office named it ("Stocks & Warrants"),
+    // not as an access key.
+    tabProducts->setTabText(typeTab, cmbType->currentIndex() >= 0 ? plainMenuText(cmbType->currentText().trimmed())
                                                                   : QStringLiteral("&Type Specific"));
     tabProducts->setTabVisible(typeTab, layout.typeTab());
     frameStock->setVisible(layout.stock());
