@@ -217,6 +217,13 @@ bool LibraryStore::hasEntries(int bookId) const
 
 int LibraryStore::addEntry(bool isBook, int bookId)
 {
+    // Filed in a book deleted at another workstation since it was shown, the
+    // item would be left out of every tree: added, and never seen again.
+    if (!isBook && bookId != 0) {
+        const std::optional<LibraryEntry> book = entry(bookId);
+        if (!book || !book->isBook)
+            return 0;
+    }
     const QDateTime now = QDateTime::currentDateTime();
     return int(m_db.insertReturningKey(
         QStringLiteral("INSERT INTO reflib (IsBook, ParentID, title, script, userid, DocID, doctitle, CheckedOutPath, "

@@ -170,7 +170,8 @@ public:
     bool hasEntries(int bookId) const;
 
     /// Adds a book (at the top) or an item (in `bookId`, 0 the top) owned
-    /// by the current user: "New Book" or "New Script". Returns its id.
+    /// by the current user: "New Book" or "New Script". Returns its id, or
+    /// 0 with nothing added when the book is gone (or no longer visible).
     int addEntry(bool isBook, int bookId);
     /// Writes the title, description and owner of the entry; for an entry
     /// with a document also its document name and, when not 0, its project.

@@ -1029,6 +1029,54 @@ TEST_P(LibraryWindowTest, ADropOnABookDeletedElsewhereIsSaidAndTheBookLeavesTheT
     }
 }
 
+// A new item goes into the book of the selection (the book, or the book of
+// the item chosen): one deleted at another workstation since the tree was
+// read is said to be gone and takes no item, which no tree would show.
+TEST_P(LibraryWindowTest, ANewItemInABookDeletedElsewhereIsSaidAndNothingIsAdded)
+{
+    LibraryAccess carla(5);
+    struct Case {
+        const char* name;
+        const char* chosen;
+        bool deleted;
+    };
+    for (const Case& c : {Case{"book chosen, kept", "Fees", false}, Case{"book chosen, deleted", "Fees", true},
+                          Case{"item in it chosen, kept", "Plan", false},
+                          Case{"item in it chosen, deleted", "Plan", true}}) {
+        SCOPED_TRACE(c.name);
+        db().Execute("DELETE FROM reflib");
+        const int book = namedEntry(true, "Fees");
+        const int item = namedEntry(false, "Plan");
+        db().Execute("UPDATE reflib SET ParentID = ? WHERE id = ?", {book, item});
+        auto w = open(carla);
+        w->tree()->setCurrentItem(node(*w, c.chosen));
+        if (c.deleted)
+            db().Execute("DELETE FROM reflib WHERE id = ?", {book});
+        messages.clear();
+        {
+            QTimer answer;
+            QObject::connect(&answer, &QTimer::timeout, [] {
+                if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    press(modal, "&OK");
+            });
+            answer.start(50);
+            QTest::mouseClick(button(*w, "&New"), Qt::LeftButton);
+        }
+        const QVariant added = db().scalar("SELECT ParentID FROM reflib WHERE title = 'New Script'");
+        if (!c.deleted) {
+            EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("; ").toStdString();
+            EXPECT_EQ(added.toInt(), book);
+            ASSERT_TRUE(node(*w, "New Script"));
+            EXPECT_EQ(node(*w, "New Script")->parent(), node(*w, "Fees"));
+            continue;
+        }
+        EXPECT_EQ(messages.texts(), QStringList{"The library book no longer exists."});
+        EXPECT_FALSE(added.isValid() && !added.isNull()) << "no item is added under the deleted book";
+        EXPECT_EQ(node(*w, "Fees"), nullptr) << "the deleted book leaves the tree";
+        EXPECT_EQ(node(*w, "New Script"), nullptr);
+    }
+}
+
 TEST_P(LibraryWindowTest, ARefusedDeleteKeepsTheNameTypedAndWritesItBackWhenLeaving)
 {
     const int entry = documentItem("doc");

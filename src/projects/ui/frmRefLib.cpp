@@ -671,6 +671,13 @@ void frmRefLib::addNew()
         bookId = 0;
     try {
         const int id = m_services.store->addEntry(book, bookId);
+        if (id == 0) {
+            // The book of the selection was deleted elsewhere: the tree is
+            // read again without it, as after a drop on it.
+            AppMsgBox(QStringLiteral("The library book no longer exists."), vbExclamation);
+            reload();
+            return;
+        }
         m_shown = m_services.store->entry(id);
         reload();
         m_name->setFocus();
