@@ -132,6 +132,11 @@ bool ListMerge::SplitList(qint32 listId, int largestSize, int count)
         QSqlQuery q = m_db.run(QStringLiteral("SELECT LstMemID FROM listmmbr WHERE ListID = ? ORDER BY LstMemID"), {listId}, true);
         while (q.next())
             members << q.value(0).toInt();
+        // Members added since the dialog counted the list (another window or
+        // workstation) would fit in none of the new lists and be left out
+        // without a word.
+        if (members.size() > qint64(count) * largestSize)
+            throw ListError(QStringLiteral("The list has more members than when the split was set. Split it again."));
         for (int n = 1; n <= count; ++n) {
             const qint32 id = addList(listId, {listId}, QStringLiteral("Split %1: ").arg(n) + name);
             const qint64 from = qint64(n - 1) * largestSize;

@@ -635,6 +635,12 @@ TEST_P(ListStoreTest, MergesAndSplits)
     }
     EXPECT_EQ(sizes, (QList<int>{40, 40, 20}));
     EXPECT_EQ(all.size(), 100);
+    // Sized for 99 members while another workstation brought the list to
+    // 100: the hundredth would land on no new list.
+    const int listsBefore = db().scalar("SELECT COUNT(*) FROM lists").toInt();
+    EXPECT_FALSE(merge.SplitList(big, 33, ListMerge::SplitCount(99, 33)));
+    EXPECT_EQ(messages.texts().last(), "The list has more members than when the split was set. Split it again.");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM lists").toInt(), listsBefore) << "a refused split writes nothing";
 
     const qint32 byStatus = merge.SplitListByStatus(big, 10);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ?", {byStatus}).toInt(), 50);
