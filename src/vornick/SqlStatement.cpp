@@ -294,6 +294,10 @@ StatementOutcome SqlStatement::run(DBase& db, const QString& statement, bool com
                 row << shownValue(query.value(i));
             outcome.rows << row;
         }
+        // A row the engine could not work out ends the query with an error:
+        // the rows before it are no answer, and shown alone they would read as one.
+        if (query.lastError().isValid())
+            throw DbError::fromSql(query.lastError(), statement);
         if (!postgres)
             return outcome;
         // A PostgreSQL transaction is given an id by its first write alone.
@@ -309,6 +313,9 @@ StatementOutcome SqlStatement::run(DBase& db, const QString& statement, bool com
             while (query.next()) {
                 // Every row it gives is a row it changes: the change runs whole.
             }
+        // Stopped or failed on its way, it changed no number of rows to be asked about.
+        if (query.lastError().isValid())
+            throw DbError::fromSql(query.lastError(), statement);
         outcome.affected = std::max(0, query.numRowsAffected());
     }
     // Only these change rows alone; a WITH names its change further on.

@@ -167,6 +167,18 @@ TEST_P(SqlStatementTest, AQueryShowsItsFirstThousandRows)
     EXPECT_FALSE(few.more);
 }
 
+TEST_P(SqlStatementTest, AQueryThatFailsHalfWayIsAnErrorNotItsFirstRows)
+{
+    // The sixth row cannot be worked out: the rows before it are no answer.
+    const QString statement = GetParam() == Engine::PostgreSQL
+        ? QStringLiteral("SELECT x, 10 / (x - 5) FROM generate_series(0, 9) AS x")
+        : QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < 9) "
+                         "SELECT x, abs(x - 5 - 9223372036854775807 - 1) FROM c");
+    EXPECT_THROW(SqlStatement::run(db(), statement, false), DbError);
+    // The connection works on.
+    EXPECT_EQ(SqlStatement::run(db(), QStringLiteral("SELECT 1"), false).rows.size(), 1);
+}
+
 TEST_P(SqlStatementTest, ABinaryValueIsShownAsWhatItIsNotAsText)
 {
     // Bytes of a picture (a PNG's signature) and of a document, an empty
