@@ -82,10 +82,13 @@ bool writeUserFieldClass(DBase& db, const QString& table, const QString& col, in
         // waits for the administrators' rows locked above.
         if (asRead && storedUserFieldClass(db, table, col) != asRead)
             return;
-        if (clearPersonal) {
-            db.Execute(QStringLiteral("DELETE FROM udfs WHERE userid <> 0 AND Parent = ? AND Col = ?"), {table, col});
+        // The column holds personal values only while someone has a personal
+        // field on it (removing one empties its owner's cells): a slot that
+        // has none (a shared field made C and back again) keeps the shared
+        // field's values.
+        if (clearPersonal
+            && db.Execute(QStringLiteral("DELETE FROM udfs WHERE userid <> 0 AND Parent = ? AND Col = ?"), {table, col}) > 0)
             db.Execute(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %2 IS NOT NULL").arg(valueTable, column));
-        }
         db.Execute(QStringLiteral("UPDATE udfs SET Class = ? WHERE userid = 0 AND Parent = ? AND Col = ?"),
                    {udfClass, table, col});
         tx.commit();

@@ -133,6 +133,8 @@ TEST_P(UserFieldsTabTest, AClassChosenIsWrittenAtOnceAndCToAOrBClearsTheFieldAft
         {"C to C", "udf2", 2, 2, {}, {}, 2, 2, "own value", ""},
         {"C to A, No", "udf2", 2, 0, {vbNo}, {ClearQuestion}, 2, 2, "own value", ""},
         {"C to B, Yes", "udf2", 2, 1, {vbYes}, {ClearQuestion}, 1, 0, "", "Shared text"},
+        // No one has a personal field on it: the values are the shared field's.
+        {"B made C and back to B, Yes", "udf1", 2, 1, {vbYes}, {ClearQuestion}, 1, 0, "golf", "Hobby"},
     };
     for (const Case& c : cases) {
         db().Execute("UPDATE udfs SET Class = ? WHERE userid = 0 AND Parent = 'clntudf' AND Col = ?",
