@@ -82,13 +82,22 @@ bool writeUserFieldClass(DBase& db, const QString& table, const QString& col, in
         // waits for the administrators' rows locked above.
         if (asRead && storedUserFieldClass(db, table, col) != asRead)
             return;
-        // The column holds personal values only while someone has a personal
-        // field on it (removing one empties its owner's cells): a slot that
-        // has none (a shared field made C and back again) keeps the shared
-        // field's values.
-        if (clearPersonal
-            && db.Execute(QStringLiteral("DELETE FROM udfs WHERE userid <> 0 AND Parent = ? AND Col = ?"), {table, col}) > 0)
-            db.Execute(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %2 IS NOT NULL").arg(valueTable, column));
+        if (clearPersonal) {
+            // A shared field made C and back again has no personal field on
+            // it (none can be made on a slot that keeps its description): its
+            // values are the shared field's. A free slot's may be left over
+            // from personal fields (a contact given to another owner keeps
+            // the cell), so they go.
+            const bool sharedField =
+                !db.scalar(QStringLiteral("SELECT Descrpn FROM udfs WHERE userid = 0 AND Parent = ? AND Col = ?"),
+                           {table, col})
+                     .toString()
+                     .isEmpty();
+            const int removed =
+                db.Execute(QStringLiteral("DELETE FROM udfs WHERE userid <> 0 AND Parent = ? AND Col = ?"), {table, col});
+            if (removed > 0 || !sharedField)
+                db.Execute(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %2 IS NOT NULL").arg(valueTable, column));
+        }
         db.Execute(QStringLiteral("UPDATE udfs SET Class = ? WHERE userid = 0 AND Parent = ? AND Col = ?"),
                    {udfClass, table, col});
         tx.commit();
