@@ -83,8 +83,20 @@ bool writeUserFieldClass(DBase& db, const QString& table, const QString& col, in
         if (asRead && storedUserFieldClass(db, table, col) != asRead)
             return;
         if (clearPersonal) {
-            db.Execute(QStringLiteral("DELETE FROM udfs WHERE userid <> 0 AND Parent = ? AND Col = ?"), {table, col});
-            db.Execute(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %2 IS NOT NULL").arg(valueTable, column));
+            // A shared field made C and back again has no personal field on
+            // it (none can be made on a slot that keeps its description): its
+            // values are the shared field's. A free slot's may be left over
+            // from personal fields (a contact given to another owner keeps
+            // the cell), so they go.
+            const bool sharedField =
+                !db.scalar(QStringLiteral("SELECT Descrpn FROM udfs WHERE userid = 0 AND Parent = ? AND Col = ?"),
+                           {table, col})
+                     .toString()
+                     .isEmpty();
+            const int removed =
+                db.Execute(QStringLiteral("DELETE FROM udfs WHERE userid <> 0 AND Parent = ? AND Col = ?"), {table, col});
+            if (removed > 0 || !sharedField)
+                db.Execute(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %2 IS NOT NULL").arg(valueTable, column));
         }
         db.Execute(QStringLiteral("UPDATE udfs SET Class = ? WHERE userid = 0 AND Parent = ? AND Col = ?"),
                    {udfClass, table, col});

@@ -48,7 +48,9 @@ std::optional<int> storedUserFieldClass(DBase& db, const QString& table, const Q
 /// (a personal field becoming one shared field), also removes every user's
 /// personal definition of the slot and empties the slot's column in the
 /// value table, so that no user's own values show under the shared field:
-/// all of it in one transaction. `table` must be one of `userFieldTables`
+/// all of it in one transaction. A slot on which no one has a personal
+/// field and a description (a shared field made C) holds the shared
+/// field's values: its column is left as it is. `table` must be one of `userFieldTables`
 /// and `col` a column of it. Writes nothing unless `administratorId` is
 /// still an administrator (throws AdministratorRefused). With `asRead`, the
 /// class the caller read (and asked about): a slot whose stored class is no

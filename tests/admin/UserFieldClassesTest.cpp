@@ -44,7 +44,7 @@ protected:
         db().Execute("UPDATE udfs SET Class = 2 WHERE userid = 0 AND Parent = 'acctudf' AND Col = 'udf2'");
         db().Execute("INSERT INTO udfs (Parent, Col, Descrpn, Class, userid) VALUES ('acctudf', 'udf2', 'Mine', 2, ?)", {bob});
         for (int contact : {501, 502})
-            db().Execute("INSERT INTO clntudf (id, udf1, udf2, udf3) VALUES (?, 'golf', 'own value', 'kept')", {contact});
+            db().Execute("INSERT INTO clntudf (id, udf1, udf2, udf3, udf4) VALUES (?, 'golf', 'own value', 'kept', 'left over')", {contact});
         db().Execute("INSERT INTO acctudf (id, udf2) VALUES (7, 'account value')");
         logOnAsAdministrator();
         form = std::make_unique<QWidget>();
@@ -133,6 +133,10 @@ TEST_P(UserFieldsTabTest, AClassChosenIsWrittenAtOnceAndCToAOrBClearsTheFieldAft
         {"C to C", "udf2", 2, 2, {}, {}, 2, 2, "own value", ""},
         {"C to A, No", "udf2", 2, 0, {vbNo}, {ClearQuestion}, 2, 2, "own value", ""},
         {"C to B, Yes", "udf2", 2, 1, {vbYes}, {ClearQuestion}, 1, 0, "", "Shared text"},
+        // No one has a personal field on it: the values are the shared field's.
+        {"B made C and back to B, Yes", "udf1", 2, 1, {vbYes}, {ClearQuestion}, 1, 0, "golf", "Hobby"},
+        // A free slot's values may be left over from personal fields.
+        {"free C to B, Yes", "udf4", 2, 1, {vbYes}, {ClearQuestion}, 1, 0, "", ""},
     };
     for (const Case& c : cases) {
         db().Execute("UPDATE udfs SET Class = ? WHERE userid = 0 AND Parent = 'clntudf' AND Col = ?",
