@@ -1314,6 +1314,33 @@ TEST_P(HomeTest, ChangingToHistoryAnActivityWhoseContactWasDeletedMeanwhileKeeps
     EXPECT_FALSE(texts().contains("Smith - call back"));
 }
 
+// A message completed at another workstation (the same user logged on
+// twice) since the list was read: opened, it was shown as new and marked
+// read on nothing; changed to history, it stood in the contact's history a
+// second time.
+TEST_P(HomeTest, AMessageCompletedMeanwhileIsNeitherShownNorChangedToHistory)
+{
+    Home* home = open();
+    for (const char* command : {"Edit", "ChangetoCorrespondence"}) {
+        SCOPED_TRACE(command);
+        message("Call Smith back", 7);
+        home->DoToday();
+        click(rowOf("Smith - Call Smith back"));
+        db().Execute("DELETE FROM message");
+        m_historySaved = true;
+        m_messages.clear();
+        m_shownMessages.clear();
+        if (QString(command) == "Edit")
+            key(Qt::Key_Return);
+        else
+            home->tbClick(command);
+        EXPECT_TRUE(m_shownMessages.isEmpty()) << "no message that is gone is shown";
+        EXPECT_TRUE(m_histories.isEmpty()) << "no entry is offered for a message that is gone";
+        EXPECT_TRUE(m_messages.texts().isEmpty());
+        EXPECT_FALSE(texts().contains("Smith - Call Smith back")) << "the page shows what is stored";
+    }
+}
+
 // The message poll shows a message over whatever dialog is up and then
 // refreshes the active window: over a command of the page (a question of
 // Complete, a received message, the history entry of one) that rebuild

@@ -872,6 +872,9 @@ void Home::tbEdit()
         const TodayMessage* message = m_list.message(key.toInt());
         if (!message || !m_services.showMessage)
             return;
+        // Shown and then marked or deleted, it would be one nobody has any more.
+        if (!messageStillStored(message->message.id))
+            return;
         const shell::ReceivedMessage shown = message->message;
         const shell::MessageOutcome outcome = m_services.showMessage(shown, this);
         shell::IntraOfficeMessages messages(m_services.tasks.db, m_services.tasks.session);
@@ -1155,10 +1158,30 @@ void Home::tbAttachment()
     OpenStoredDocument(rec->attachment);
 }
 
+bool Home::messageStillStored(int id)
+{
+    bool stored = false;
+    if (!shell::RunReported(
+            [&] {
+                stored = m_services.tasks.db.scalar(QStringLiteral("SELECT COUNT(*) FROM message WHERE id = ?"), {id})
+                             .toInt()
+                    > 0;
+            },
+            vbOKOnly))
+        return false;
+    if (!stored)
+        DoToday(); // the page shows what is stored
+    return stored;
+}
+
 void Home::changeToHistoryOfMessage(const TodayRow& row, int index)
 {
     const TodayMessage* message = m_list.message(row.key.toInt());
     if (!message || message->message.clientId == 0 || !m_services.addHistory)
+        return;
+    // Completed at another workstation (or changed to history there): an
+    // entry made of it now would stand in the contact's history twice.
+    if (!messageStillStored(message->message.id))
         return;
     // The contact may have been deleted at another workstation since the list
     // was read: an entry saved for it would belong to no contact.

@@ -202,6 +202,10 @@ private:
     /// The wizard's item at the end of the first action menu.
     void addBusDevItem(shell::ActionMenus& menus);
     void changeToHistoryOfMessage(const TodayRow& row, int index);
+    /// Whether message `id` is still stored: one completed at another
+    /// workstation since the list was read rebuilds the list. False, told,
+    /// when it cannot be read.
+    bool messageStillStored(int id);
     /// The activity or series `id` as the last rebuild read it; null when not listed.
     const activities::ReminderRec* item(int id) const;
     bool rebuildIfGone(const QList<int>& ids);
