@@ -126,6 +126,16 @@ TEST_P(HoldingsTest, SalesAndCapitalReturnsFollowTheirPurchase)
              trade(p, TransType::ShortCover, QDate(2024, 1, 10), 100, "8", lot);
          },
          {"SHORT 100/100 1000.0000 10 -800.0000 200.0000 2024-01-10"}},
+        {"a capital return on the purchase day and trades after the end leave no row",
+         [this] {
+             const qint32 p = addProduct("SAME");
+             const qint32 lot = trade(p, TransType::Purchase, QDate(2023, 1, 2), 100, "10");
+             trade(p, TransType::CapitalReturn, QDate(2023, 1, 2), 0, "0.5");
+             trade(p, TransType::Sale, QDate(2024, 1, 10), 40, "15", lot);
+             trade(p, TransType::Sale, QDate(2024, 8, 10), 10, "15", lot);
+             trade(p, TransType::CapitalReturn, QDate(2024, 8, 1), 0, "0.5");
+         },
+         {"SAME 100/40 1000.0000 10 600.0000 200.0000 2024-01-10"}},
         {"held without sale; a zero purchase gives no row",
          [this] {
              trade(addProduct("HELD"), TransType::Purchase, QDate(2023, 1, 2), 100, "10");
