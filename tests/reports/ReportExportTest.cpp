@@ -20,6 +20,8 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -215,6 +217,35 @@ TEST_F(ReportExportTest, HtmlBringsAPageWiderThanItsPaperWithinIt)
     EXPECT_GT(block, second);
     EXPECT_GT(html.indexOf(QStringLiteral(">2047</div>"), second), block) << "the column is in the scaled block";
     EXPECT_TRUE(html.contains(QStringLiteral("width:816.00px;height:1056.00px;"))) << "the page keeps its paper's size";
+}
+
+// A font named with an apostrophe ended the style's font string early in
+// the browser, which reads "&#39;" back as the apostrophe before the style:
+// the text lost its size, weight and colour. Read here by Qt's own HTML and
+// style reader, as a browser reads the attribute.
+TEST_F(ReportExportTest, HtmlKeepsTheStyleOfAFontNamedWithQuotes)
+{
+    for (const QString& face : {QStringLiteral("O'Brien Sans"), QStringLiteral("Back\\slash \"Quoted\" & <Co>")}) {
+        ReportPage page;
+        page.paper = PageSetup{};
+        PageItem text;
+        text.box = QRect(1440, 1440, 4000, 400);
+        text.text = QStringLiteral("Styled");
+        text.font.name = face;
+        text.font.size = 14;
+        text.font.bold = true;
+        text.color = 0x0000FF;  // red, as the report stores colours
+        page.items.push_back(text);
+        QTextDocument document;
+        document.setHtml(QString::fromUtf8(reportHtml({page}, QStringLiteral("Fonts"))));
+        const QTextCursor found = document.find(QStringLiteral("Styled"));
+        ASSERT_FALSE(found.isNull()) << face.toStdString();
+        const QTextCharFormat format = found.charFormat();
+        EXPECT_EQ(format.fontFamilies().toStringList().value(0), face) << face.toStdString();
+        EXPECT_EQ(format.fontPointSize(), 14.0) << face.toStdString();
+        EXPECT_EQ(format.fontWeight(), QFont::Bold) << face.toStdString();
+        EXPECT_EQ(format.foreground().color(), QColor(Qt::red)) << face.toStdString();
+    }
 }
 
 // The rich text of such a page set its columns at tab stops beyond the
