@@ -445,6 +445,30 @@ TEST_F(ReportExportTest, SpreadsheetHasFrozenHeadingsGroupsAndTotals)
     EXPECT_FALSE(cells.value(QStringLiteral("B%1").arg(columnB.size())).isText);
 }
 
+// A text longer than a cell holds is cut at the cell's end; cut between the
+// two halves of an emoji, the half left over reached the sheet as a
+// character the report never held.
+TEST_F(ReportExportTest, ASpreadsheetCellCutAtItsEndKeepsWholeCharacters)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    ASSERT_EQ(emoji.size(), 2);
+    ReportPage page;
+    page.paper = PageSetup{};
+    PageItem text;
+    text.box = QRect(1440, 1440, 4000, 250);
+    text.text = QString(32766, u'a') + emoji + QStringLiteral(" and more");
+    page.items.push_back(text);
+    const QString path = dir.filePath(QStringLiteral("long.xlsx"));
+    QString error;
+    ASSERT_TRUE(ExportReport({page}, ReportExportFormat::Excel, path, QStringLiteral("Long"), &error))
+        << error.toStdString();
+    const auto cells = test::readFirstSheet(path);
+    ASSERT_TRUE(cells.contains(QStringLiteral("A1")));
+    const QString cell = cells.value(QStringLiteral("A1")).value;
+    EXPECT_EQ(cell.right(4), QStringLiteral("aaaa")) << "no half character after the last whole one";
+    EXPECT_EQ(cell.size(), 32766);
+}
+
 // A day the workbook's date system cannot hold as the report shows it goes
 // in as that text; later days are dates a spreadsheet reads back as the day.
 TEST_F(ReportExportTest, EarlyDatesReachTheSpreadsheetAsTheDayShown)
