@@ -20,6 +20,8 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -217,6 +219,35 @@ TEST_F(ReportExportTest, HtmlBringsAPageWiderThanItsPaperWithinIt)
     EXPECT_TRUE(html.contains(QStringLiteral("width:816.00px;height:1056.00px;"))) << "the page keeps its paper's size";
 }
 
+// A font named with an apostrophe ended the style's font string early in
+// the browser, which reads "&#39;" back as the apostrophe before the style:
+// the text lost its size, weight and colour. Read here by Qt's own HTML and
+// style reader, as a browser reads the attribute.
+TEST_F(ReportExportTest, HtmlKeepsTheStyleOfAFontNamedWithQuotes)
+{
+    for (const QString& face : {QStringLiteral("O'Brien Sans"), QStringLiteral("Back\\slash \"Quoted\" & <Co>")}) {
+        ReportPage page;
+        page.paper = PageSetup{};
+        PageItem text;
+        text.box = QRect(1440, 1440, 4000, 400);
+        text.text = QStringLiteral("Styled");
+        text.font.name = face;
+        text.font.size = 14;
+        text.font.bold = true;
+        text.color = 0x0000FF;  // red, as the report stores colours
+        page.items.push_back(text);
+        QTextDocument document;
+        document.setHtml(QString::fromUtf8(reportHtml({page}, QStringLiteral("Fonts"))));
+        const QTextCursor found = document.find(QStringLiteral("Styled"));
+        ASSERT_FALSE(found.isNull()) << face.toStdString();
+        const QTextCharFormat format = found.charFormat();
+        EXPECT_EQ(format.fontFamilies().toStringList().value(0), face) << face.toStdString();
+        EXPECT_EQ(format.fontPointSize(), 14.0) << face.toStdString();
+        EXPECT_EQ(format.fontWeight(), QFont::Bold) << face.toStdString();
+        EXPECT_EQ(format.foreground().color(), QColor(Qt::red)) << face.toStdString();
+    }
+}
+
 // The rich text of such a page set its columns at tab stops beyond the
 // right margin, where a word processor wraps the line: the last years'
 // columns stood under the first ones. Its places and font sizes are now
@@ -412,6 +443,30 @@ TEST_F(ReportExportTest, SpreadsheetHasFrozenHeadingsGroupsAndTotals)
     EXPECT_EQ(columnA[33], QStringLiteral("West"));
     EXPECT_DOUBLE_EQ(columnB.back().toDouble(), all);
     EXPECT_FALSE(cells.value(QStringLiteral("B%1").arg(columnB.size())).isText);
+}
+
+// A text longer than a cell holds is cut at the cell's end; cut between the
+// two halves of an emoji, the half left over reached the sheet as a
+// character the report never held.
+TEST_F(ReportExportTest, ASpreadsheetCellCutAtItsEndKeepsWholeCharacters)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    ASSERT_EQ(emoji.size(), 2);
+    ReportPage page;
+    page.paper = PageSetup{};
+    PageItem text;
+    text.box = QRect(1440, 1440, 4000, 250);
+    text.text = QString(32766, u'a') + emoji + QStringLiteral(" and more");
+    page.items.push_back(text);
+    const QString path = dir.filePath(QStringLiteral("long.xlsx"));
+    QString error;
+    ASSERT_TRUE(ExportReport({page}, ReportExportFormat::Excel, path, QStringLiteral("Long"), &error))
+        << error.toStdString();
+    const auto cells = test::readFirstSheet(path);
+    ASSERT_TRUE(cells.contains(QStringLiteral("A1")));
+    const QString cell = cells.value(QStringLiteral("A1")).value;
+    EXPECT_EQ(cell.right(4), QStringLiteral("aaaa")) << "no half character after the last whole one";
+    EXPECT_EQ(cell.size(), 32766);
 }
 
 // A day the workbook's date system cannot hold as the report shows it goes

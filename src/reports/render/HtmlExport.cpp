@@ -49,12 +49,31 @@ QString boxStyle(const QRect& box)
         .arg(px(box.left()), px(box.top()), px(box.width()), px(box.height()));
 }
 
+/// A font name as a quoted CSS string inside a style attribute. The browser
+/// reads the attribute's character references before the style, so an
+/// apostrophe written as "&#39;" still ended the string early and the rest of
+/// the style (size, colour, weight, alignment) was lost: it is escaped for
+/// the style first, then the whole for the attribute.
+QString cssFontName(const QString& name)
+{
+    QString css;
+    css.reserve(name.size());
+    for (const QChar c : name) {
+        if (c == u'\\' || c == u'\'')
+            css += u'\\';
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            css += QStringLiteral("\\%1 ").arg(uint(c.unicode()), 0, 16);
+        else
+            css += c;
+    }
+    return u'\'' + css.toHtmlEscaped() + u'\'';
+}
+
 QString textStyle(const PageItem& item)
 {
     QString style = boxStyle(item.box);
-    style += QStringLiteral("font-family:'%1';font-size:%2pt;color:%3;")
-                 .arg(item.font.name.toHtmlEscaped().replace(u'\'', QStringLiteral("&#39;")),
-                      QString::number(item.font.size), reportColor(item.color).name());
+    style += QStringLiteral("font-family:%1;font-size:%2pt;color:%3;")
+                 .arg(cssFontName(item.font.name), QString::number(item.font.size), reportColor(item.color).name());
     if (item.font.bold)
         style += QStringLiteral("font-weight:bold;");
     if (item.font.italic)

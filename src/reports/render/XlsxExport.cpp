@@ -208,7 +208,13 @@ void writeCell(Workbook& book, lxw_row_t row, lxw_col_t col, const PageItem& ite
             }
         }
     }
-    const QByteArray text = item.text.left(MaxCellText).toUtf8();
+    // Cut where a cell ends, though never between the two halves of a
+    // character beyond the basic plane (an emoji): the half left over was
+    // written as a character the report never held.
+    qsizetype kept = std::min(item.text.size(), qsizetype(MaxCellText));
+    if (kept < item.text.size() && kept > 0 && item.text.at(kept - 1).isHighSurrogate())
+        --kept;
+    const QByteArray text = item.text.left(kept).toUtf8();
     worksheet_write_string(sheet, row, col, text.constData(), book.textFormat(bold));
 }
 
