@@ -598,6 +598,44 @@ TEST(MaturitySchedule, ALayoutWithoutItsTemplatesIsRefused)
     }
 }
 
+TEST(MaturitySchedule, ASpanBeyondACenturyIsRefusedBeforeAnyColumn)
+{
+    struct Case {
+        const char* name;
+        int first;
+        int last;
+        QString message; // empty: laid out
+    };
+    const Case cases[] = {
+        {"a century after the first year", 2024, 2124, {}},
+        {"a year past the century", 2024, 2125,
+         QStringLiteral("The maturity schedule cannot show maturities up to 2125: it shows one column a year for at "
+                        "most 100 years after the first maturity (2024). Check the expiration dates.")},
+        {"an expiration typed as 9999", 2024, 9999,
+         QStringLiteral("The maturity schedule cannot show maturities up to 9999: it shows one column a year for at "
+                        "most 100 years after the first maturity (2024). Check the expiration dates.")},
+    };
+    for (const Case& c : cases) {
+        ScriptedMessages messages;
+        MaturityLayout m(true, true, true);
+        const PageSetup paper = m.report.paper;
+        const QString lastYear = QStringLiteral("Year%1").arg(c.last);
+        if (c.message.isEmpty()) {
+            ASSERT_TRUE(ConfigureForMaturitySchedule(m.report, m.data, c.first, c.last)) << c.name;
+            EXPECT_TRUE(messages.texts().isEmpty()) << c.name;
+            ASSERT_NE(m.report.section(Section::PageHeader).control(lastYear), nullptr) << c.name;
+            EXPECT_EQ(m.report.PrintWidth, 500 + (c.last - c.first) * 1020 + 1000) << c.name;
+            continue;
+        }
+        EXPECT_FALSE(ConfigureForMaturitySchedule(m.report, m.data, c.first, c.last)) << c.name;
+        EXPECT_EQ(messages.texts(), QStringList{c.message}) << c.name;
+        // Refused before the page turns or any year gets its column.
+        EXPECT_EQ(m.placed(Section::PageHeader, QStringLiteral("Year")), QStringList{}) << c.name;
+        EXPECT_TRUE(m.report.section(Section::PageHeader).control(QStringLiteral("dbField1"))->Visible) << c.name;
+        EXPECT_EQ(m.report.paper.width, paper.width) << c.name;
+    }
+}
+
 TEST(PagePrinting, APageWiderThanItsPaperIsScaledToFit)
 {
     struct Case {

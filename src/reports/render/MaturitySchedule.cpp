@@ -16,6 +16,12 @@ namespace {
 const QString YearColumn = QStringLiteral("maturitypos.nMaturityYear");
 const QString ValueColumn = QStringLiteral("maturitypos.fDispQuant");
 constexpr qint32 ColumnGap = 20;
+/// The most years after the first that get columns. The longest bonds
+/// issued run a century, so a real schedule stays inside; past it the
+/// widened page would be scaled to a fraction of a column's legible width,
+/// and a slip such as 9999 for a year builds thousands of columns per row
+/// that take minutes and gigabytes to fill and draw.
+constexpr int MaxYearSpan = 100;
 
 /// A template control: its descriptor's section and a copy of the control
 /// (the section's controls move when copies are added).
@@ -69,6 +75,16 @@ bool ConfigureForMaturitySchedule(ActiveReport1& report, catalog::RptContainer& 
         if (!year || !value) {
             AppMsgBox(QStringLiteral("The Maturity Schedule report is not configure properly.  It MUST contain a data "
                                      "field representing both maturity Year and Value!"),
+                      vbOKOnly);
+            return false;
+        }
+        if (lastYear - firstYear > MaxYearSpan) {
+            AppMsgBox(QStringLiteral("The maturity schedule cannot show maturities up to %1: it shows one column a "
+                                     "year for at most %2 years after the first maturity (%3). Check the expiration "
+                                     "dates.")
+                          .arg(lastYear)
+                          .arg(MaxYearSpan)
+                          .arg(firstYear),
                       vbOKOnly);
             return false;
         }

@@ -23,7 +23,10 @@ class ActiveReport1;
 /// report without the year or the value template is refused: "The Maturity
 /// Schedule report is not configure properly.  It MUST contain a data field
 /// representing both maturity Year and Value!" is shown and false returned;
-/// any other error is shown with its own text and gives false.
+/// any other error is shown with its own text and gives false. A span of
+/// more than 100 years after `firstYear` (a mistyped expiration date) is
+/// refused the same way, before any column is added, with a message naming
+/// `lastYear`.
 bool ConfigureForMaturitySchedule(ActiveReport1& report, catalog::RptContainer& rc, int firstYear, int lastYear);
 
 } // namespace tavrell::reports
