@@ -4,6 +4,7 @@
 #include "billing/BillingRefusal.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/IdSets.h"
 #include "foundation/PgCopy.h"
 #include "foundation/RecSet.h"
 
@@ -91,21 +92,9 @@ QHash<int, AccountBalances> RecomputeBalances(DBase& db, const QList<int>& accou
     if (accountIds.isEmpty())
         return out;
     // The accounts bound as one value, however many an exchange brings.
-    QVariantList ids;
-    QString json = QStringLiteral("[");
-    for (const int id : accountIds) {
-        ids << id;
-        if (json.size() > 1)
-            json += u',';
-        json += QString::number(id);
-    }
-    json += u']';
+    const QVariant set = boundIdSet(db, accountIds);
     const bool pg = db.engine() == Engine::PostgreSQL;
-    const QVariant set = pg ? QVariant(arrayOfStored(ids)) : QVariant(json);
-    const auto among = [&](const char* column) {
-        return pg ? QStringLiteral("%1 = ANY(CAST(? AS integer[]))").arg(QLatin1String(column))
-                  : QStringLiteral("%1 IN (SELECT value FROM json_each(?))").arg(QLatin1String(column));
-    };
+    const auto among = [&](const char* column) { return idAmong(db, QLatin1String(column)); };
     // Summed here, exactly, rather than by the engine: an account whose rows
     // pass the largest amount on the way (a bill edited up after a payment)
     // stopped SQLite's sum with "integer overflow", and a sum past it

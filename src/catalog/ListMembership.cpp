@@ -3,6 +3,7 @@
 #include "catalog/ListMembers.h"
 #include "catalog/ListQuery.h"
 #include "foundation/DBase.h"
+#include "foundation/IdSets.h"
 #include "foundation/RowHolds.h"
 
 #include <QDateTime>
@@ -13,31 +14,17 @@ namespace tavrell::catalog {
 
 namespace {
 
-// A set of ids bound as one value however many there are: an array on
-// PostgreSQL, a JSON array read by json_each on SQLite. A mark per id would
-// pass the engines' limits on bound values when the user drags every member
-// of a long list, and would make a new statement for every count.
-QString boundIds(const DBase& db, const QList<qint32>& ids)
-{
-    QStringList texts;
-    texts.reserve(ids.size());
-    for (qint32 id : ids)
-        texts << QString::number(id);
-    return db.engine() == Engine::PostgreSQL ? u'{' + texts.join(u',') + u'}' : u'[' + texts.join(u',') + u']';
-}
-
 // `column` among `ids`.
 QString idSet(const DBase& db, const QString& column, const QList<qint32>& ids, QVariantList& params)
 {
-    params << boundIds(db, ids);
-    return db.engine() == Engine::PostgreSQL ? column + QStringLiteral(" = ANY (CAST(? AS bigint[]))")
-                                             : column + QStringLiteral(" IN (SELECT value FROM json_each(?))");
+    params << boundIdSet(db, ids);
+    return idAmong(db, column);
 }
 
 // The ids as the rows of one column `value`.
 QString idRows(const DBase& db, const QList<qint32>& ids, QVariantList& params)
 {
-    params << boundIds(db, ids);
+    params << boundIdSet(db, ids);
     return db.engine() == Engine::PostgreSQL ? QStringLiteral("SELECT unnest(CAST(? AS bigint[])) AS value")
                                              : QStringLiteral("SELECT value FROM json_each(?)");
 }

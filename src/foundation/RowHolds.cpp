@@ -1,9 +1,9 @@
 #include "foundation/RowHolds.h"
 
 #include "foundation/DBase.h"
+#include "foundation/IdSets.h"
 
 #include <QSqlQuery>
-#include <QStringList>
 
 namespace tavrell {
 
@@ -21,17 +21,9 @@ QSet<qint32> HoldRowsNow(DBase& db, const char* table, const QList<qint32>& ids)
     QSet<qint32> found;
     if (ids.isEmpty())
         return found;
-    // The ids bound as one value however many there are: an array on the
-    // server, a JSON array on SQLite.
-    QStringList texts;
-    texts.reserve(ids.size());
-    for (qint32 id : ids)
-        texts << QString::number(id);
-    const bool server = db.engine() == Engine::PostgreSQL;
-    const QString among = server ? QStringLiteral("id = ANY (CAST(? AS bigint[]))")
-                                 : QStringLiteral("id IN (SELECT value FROM json_each(?))");
-    const QString bound = server ? u'{' + texts.join(u',') + u'}' : u'[' + texts.join(u',') + u']';
-    db.readRows(QStringLiteral("SELECT id FROM %1 WHERE ").arg(QLatin1String(table)) + among + hold(db), {bound},
+    db.readRows(QStringLiteral("SELECT id FROM %1 WHERE ").arg(QLatin1String(table)) + idAmong(db, QStringLiteral("id"))
+                    + hold(db),
+                {boundIdSet(db, ids)},
                 [&found](QSqlQuery& q) {
                     while (q.next())
                         found.insert(q.value(0).toInt());
