@@ -188,6 +188,21 @@ TEST_P(UserDeletesTest, GivingAwayMovesHisDataAndDeletesHisOwnRows)
         EXPECT_EQ(rowsOf(g.table, g.column, g.id), 0) << g.table << "." << g.column << " = " << g.id;
 }
 
+// Other employees' lists lose his contacts and their files as members: the
+// Total the list of lists shows must count what is left, as a contact's own
+// delete in the main program keeps it.
+TEST_P(UserDeletesTest, DeleteAllLeavesOtherEmployeesListTotalsCountingTheirMembers)
+{
+    db().Execute("UPDATE lists SET Total = (SELECT count(*) FROM listmmbr WHERE listmmbr.ListID = lists.id)");
+    ASSERT_EQ(count("SELECT Total FROM lists WHERE id = ?", {cleoRows.list}), 2);
+    ASSERT_EQ(count("SELECT Total FROM lists WHERE id = ?", {cleoProjects}), 2);
+    ASSERT_EQ(DeleteEmployee(db(), bob, ann, EmployeeData::DeleteAll, std::nullopt), DeleteOutcome::Deleted);
+    for (int list : {cleoRows.list, cleoProjects})
+        EXPECT_EQ(count("SELECT Total FROM lists WHERE id = ?", {list}),
+                  count("SELECT count(*) FROM listmmbr WHERE ListID = ?", {list}))
+            << "list " << list;
+}
+
 // A record shows its owner's personal fields: the values Bob's personal
 // fields held on the records given to Cleo would show under her own field
 // on the column, or under the next one she makes there.
