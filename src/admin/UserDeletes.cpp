@@ -73,6 +73,10 @@ QList<CascadeStep> deleteAllSteps()
         // that is gone no tree shows them.
         step(QStringLiteral("UPDATE reflib SET ParentID = 0 WHERE COALESCE(userid, 0) <> :id "
                             "AND ParentID IN (SELECT id FROM reflib WHERE userid = :id)")),
+        // His documents leave the library lists of others, as a library
+        // delete takes them off (the totals are counted with the others below).
+        step(QStringLiteral("DELETE FROM listmmbr WHERE LstMemID IN (SELECT id FROM reflib WHERE userid = :id) "
+                            "AND ListID IN (SELECT id FROM lists WHERE ListType = 6)")),
         step(QStringLiteral("DELETE FROM reflib WHERE userid = :id")),
         step(inFiles("DELETE FROM reldocs WHERE accid IN (%1)")),
         step(inFiles("DELETE FROM relpple WHERE accid IN (%1)")),
