@@ -73,6 +73,10 @@ QList<CascadeStep> deleteAllSteps()
         // that is gone no tree shows them.
         step(QStringLiteral("UPDATE reflib SET ParentID = 0 WHERE COALESCE(userid, 0) <> :id "
                             "AND ParentID IN (SELECT id FROM reflib WHERE userid = :id)")),
+        // His documents leave the library lists of others, as a library
+        // delete takes them off (the totals are counted with the others below).
+        step(QStringLiteral("DELETE FROM listmmbr WHERE LstMemID IN (SELECT id FROM reflib WHERE userid = :id) "
+                            "AND ListID IN (SELECT id FROM lists WHERE ListType = 6)")),
         step(QStringLiteral("DELETE FROM reflib WHERE userid = :id")),
         step(inFiles("DELETE FROM reldocs WHERE accid IN (%1)")),
         step(inFiles("DELETE FROM relpple WHERE accid IN (%1)")),
@@ -90,6 +94,11 @@ QList<CascadeStep> deleteAllSteps()
         step(inContacts("DELETE FROM listmmbr WHERE LstMemID IN (%1) AND ListID IN (SELECT id FROM lists WHERE ListType = 0)")),
         step(inContacts("DELETE FROM listmmbr WHERE EXISTS (SELECT 1 FROM files f, lists l WHERE f.id = listmmbr.LstMemID "
                         "AND l.id = listmmbr.ListID AND l.ListType = f.intype AND f.ownerid IN (%1))")),
+        // Those lists count what is left, as a record's own delete keeps
+        // them: the list of lists shows the stored Total.
+        step(QStringLiteral("UPDATE lists SET Total = (SELECT COUNT(*) FROM listmmbr WHERE listmmbr.ListID = lists.id) "
+                            "WHERE COALESCE(UserID, 0) <> :id AND COALESCE(Total, -1) <> "
+                            "(SELECT COUNT(*) FROM listmmbr WHERE listmmbr.ListID = lists.id)")),
         step(inContacts("DELETE FROM relpple WHERE clientid IN (%1)")),
         step(inContacts("DELETE FROM relpple WHERE reltype = 'contact' AND relationid IN (%1)")),
         step(inContacts("DELETE FROM flags WHERE ContactID IN (%1)")),

@@ -5,6 +5,7 @@
 #include "foundation/RecSet.h"
 #include "foundation/WholeFile.h"
 #include "shell/RecordAccess.h"
+#include "shell/RecordDeletes.h"
 
 #include <QDir>
 #include <QFile>
@@ -390,6 +391,9 @@ LibraryResult LibraryStore::removeEntry(int id, BookEntries children)
                                             : refused(LibraryOutcome::NotFound,
                                                       QStringLiteral("This library entry no longer exists."));
         }
+        // Off the library lists too, their totals without it, as every
+        // other record's delete leaves its lists.
+        shell::QueueListMembershipDeletes(m_db, d.id, RecordKind::Document);
         // The stored document goes with the last entry holding it.
         if (d.hasDocument()
             && m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM reflib WHERE DocID = ?"), {d.docId}).toInt() == 0) {

@@ -188,6 +188,28 @@ TEST_P(UserDeletesTest, GivingAwayMovesHisDataAndDeletesHisOwnRows)
         EXPECT_EQ(rowsOf(g.table, g.column, g.id), 0) << g.table << "." << g.column << " = " << g.id;
 }
 
+// Other employees' lists lose his contacts, their files and his library
+// documents as members: the Total the list of lists shows must count what is
+// left, as a record's own delete in the main program keeps it.
+TEST_P(UserDeletesTest, DeleteAllLeavesOtherEmployeesListTotalsCountingTheirMembers)
+{
+    // A library list of Cleo's holding his document and hers.
+    const int cleoDocuments = int(db().insertReturningKey(
+        "INSERT INTO lists (ListName, ListType, UserID) VALUES ('Cleo documents', 6, ?)", {cleo}));
+    for (int document : {bobRows.document, cleoRows.document})
+        db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, ?, 0)", {cleoDocuments, document});
+    db().Execute("UPDATE lists SET Total = (SELECT count(*) FROM listmmbr WHERE listmmbr.ListID = lists.id)");
+    for (int list : {cleoRows.list, cleoProjects, cleoDocuments})
+        ASSERT_EQ(count("SELECT Total FROM lists WHERE id = ?", {list}), 2);
+    ASSERT_EQ(DeleteEmployee(db(), bob, ann, EmployeeData::DeleteAll, std::nullopt), DeleteOutcome::Deleted);
+    EXPECT_EQ(count("SELECT count(*) FROM listmmbr WHERE LstMemID = ?", {bobRows.document}), 0)
+        << "his document leaves the library list";
+    for (int list : {cleoRows.list, cleoProjects, cleoDocuments})
+        EXPECT_EQ(count("SELECT Total FROM lists WHERE id = ?", {list}),
+                  count("SELECT count(*) FROM listmmbr WHERE ListID = ?", {list}))
+            << "list " << list;
+}
+
 // A record shows its owner's personal fields: the values Bob's personal
 // fields held on the records given to Cleo would show under her own field
 // on the column, or under the next one she makes there.

@@ -526,6 +526,42 @@ TEST_P(LibraryStoreTest, DeleteNeedsTheOwnerOrRight82AndNoCheckOutAndTakesTheSto
     }
 }
 
+// A deleted entry leaves the library lists it was a member of, and their
+// Totals count the members left, as any other record's delete keeps them;
+// a contacts list holding a contact of the same id keeps it.
+TEST_P(LibraryStoreTest, ADeletedEntryLeavesItsLibraryListsWithTheirTotals)
+{
+    const int kept = itemWithDocument("kept");
+    const int single = itemWithDocument("single");
+    const int book = store->addEntry(true, 0);
+    const int inBook = store->addEntry(false, book);
+    db().Execute("UPDATE reflib SET userid = 5 WHERE id IN (?, ?)", {book, inBook});
+    const auto list = [this](int type, const QList<int>& members) {
+        const int id = int(db().insertReturningKey("INSERT INTO lists (ListName, ListType, UserID, Total) VALUES ('l', ?, 5, ?)",
+                                                   {type, int(members.size())}));
+        for (int m : members)
+            db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, ?, 0)", {id, m});
+        return id;
+    };
+    const int documents = list(6, {kept, single, inBook});
+    const int contacts = list(0, {single, inBook});
+
+    ASSERT_TRUE(store->removeEntry(single, BookEntries::Delete).ok());
+    ASSERT_TRUE(store->removeEntry(book, BookEntries::Delete).ok());
+
+    const struct {
+        const char* name;
+        int list;
+        int members;
+    } cases[] = {{"the library list keeps only the entry left", documents, 1},
+                 {"the contacts list keeps its members", contacts, 2}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(count("listmmbr", "ListID = ?", {c.list}), c.members) << c.name;
+        EXPECT_EQ(db().scalar("SELECT Total FROM lists WHERE id = ?", {c.list}).toInt(), c.members) << c.name;
+    }
+    EXPECT_EQ(count("listmmbr", "ListID = ? AND LstMemID = ?", {documents, kept}), 1);
+}
+
 TEST_P(LibraryStoreTest, ABookWithAnEntryThatMayNotBeDeletedIsLeftWhole)
 {
     const int book = store->addEntry(true, 0);

@@ -50,6 +50,7 @@ protected:
             propertiesOf << QStringLiteral("%1/%2").arg(row.Cols("id").toInt()).arg(row.Cols("CheckedOutBy").toInt());
         };
         services.projectsChanged = [this] { ++projectStamps; };
+        services.listsChanged = [this] { ++listStamps; };
         auto window = std::make_unique<frmRefLib>(services);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->show();
@@ -129,6 +130,7 @@ protected:
     QStringList opened;
     QStringList propertiesOf;
     int projectStamps = 0;
+    int listStamps = 0;
 
     int permissionRow(int entry, int employee)
     {
@@ -819,6 +821,26 @@ TEST_P(LibraryWindowTest, ChangingOrDeletingAnEntryFiledUnderAProjectReloadsTheP
         EXPECT_EQ(projectStamps, 1) << c.name;
         db().Execute("DELETE FROM reflib WHERE id = ?", {entry});
     }
+}
+
+// A deleted entry leaves its library lists: the lists views are told, so
+// that their totals are read again; a delete refused tells them nothing.
+TEST_P(LibraryWindowTest, ADeleteTellsTheListsViewsOnlyWhenTheEntryWent)
+{
+    LibraryAccess carla(5);
+    const int entry = documentItem("doc");
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    db().Execute("UPDATE reflib SET CheckedOutBy = 6, CheckedOutPath = 'x' WHERE id = ?", {entry});
+    QTest::mouseClick(button(*w, "&Delete"), Qt::LeftButton);
+    ASSERT_EQ(count("reflib", "id = ?", {entry}), 1);
+    EXPECT_EQ(listStamps, 0);
+
+    db().Execute("UPDATE reflib SET CheckedOutBy = 0, CheckedOutPath = NULL WHERE id = ?", {entry});
+    messages.clear();
+    QTest::mouseClick(button(*w, "&Delete"), Qt::LeftButton);
+    ASSERT_EQ(count("reflib", "id = ?", {entry}), 0);
+    EXPECT_EQ(listStamps, 1);
 }
 
 TEST_P(LibraryWindowTest, AnEntryWithoutADocumentHasNoProjectAndNoPermissions)

@@ -136,13 +136,15 @@ LibraryServices sessionLibraryServices(DBase& db)
     services.properties = [](RecSet& row, QWidget* owner) {
         shell::ShowRecordProperties(row, QStringLiteral("RefDocuments"), owner);
     };
-    services.projectsChanged = [] {
-        SetDataChanged(ChangeKind::Projects);
-        // The window is modeless: the project view beside it stays active and
-        // is never activated again, so it is told to look at the stamps now.
+    // The window is modeless: the view beside it stays active and is never
+    // activated again, so it is told to look at the stamps now.
+    const auto stamp = [](ChangeKind kind) {
+        SetDataChanged(kind);
         if (shell::frmMain* main = shell::frmMain::current())
             main->updateActiveView();
     };
+    services.projectsChanged = [stamp] { stamp(ChangeKind::Projects); };
+    services.listsChanged = [stamp] { stamp(ChangeKind::Lists); };
     return services;
 }
 

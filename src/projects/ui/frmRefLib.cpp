@@ -736,6 +736,8 @@ void frmRefLib::deleteEntry()
         if (deleted || goneBefore) {
             if (deleted && filed && m_services.projectsChanged)
                 m_services.projectsChanged();
+            if (deleted && m_services.listsChanged)
+                m_services.listsChanged();
             m_shown.reset();
             if (nextId != 0)
                 m_shown = m_services.store->entry(nextId);

@@ -46,6 +46,9 @@ struct LibraryServices {
     /// An entry was filed under another project: the projects views reload
     /// their library tab.
     std::function<void()> projectsChanged;
+    /// An entry was deleted, and with it its library-list memberships: the
+    /// lists views reload their totals.
+    std::function<void()> listsChanged;
 };
 
 /// "Get Copy": asks where to save a read-only copy of the entry's document
