@@ -71,6 +71,42 @@ TEST(BlockTradeLine, TheWorkedExampleAndTheRoundingToLots)
     }
 }
 
+TEST(BlockTradeLine, AHalfLotOfAnyPercentageRoundsAwayFromZero)
+{
+    // Targets that are exactly half a lot from a multiple of it, at
+    // percentages and prices that no binary fraction holds.
+    struct Case {
+        const char* name;
+        const char* price;
+        double percentage;
+        const char* base;
+        double owned;
+        double need;
+        const char* cashNeeded;
+    };
+    const Case cases[] = {
+        {"9 % of 100,000 at 2.40 is 3,750 shares", "2.4", 9, "100000", 0, 3800, "9120"},
+        {"3 % of 250,000 at 1.20 is 6,250 shares", "1.2", 3, "250000", 0, 6300, "7560"},
+        {"3 % of 5,000 at 1.00 is 150 shares", "1", 3, "5000", 0, 200, "200"},
+        {"0.03 % of 500,000 at 1.00", "1", 0.03, "500000", 0, 200, "200"},
+        {"3 % of 50,000 at 10.00", "10", 3, "50000", 0, 200, "2000"},
+        {"7.5 % of 20,000 at 0.10 is 15,000 shares", "0.1", 7.5, "20000", 14850, 200, "20"},
+        {"a sale of 150 rounds to 200", "1", 3, "5000", 300, -200, "-200"},
+        {"3 % of 5,000 at 3.00 is 50 shares", "3", 3, "5000", 0, 100, "300"},
+    };
+    for (const Case& c : cases) {
+        const BlockTradeLine line =
+            blockTradeLine(criteria(1, c.price, "0", 100, true, c.percentage), money(c.base), c.owned, Currency(), money("1000"));
+        EXPECT_DOUBLE_EQ(line.sharesNeeded, c.need) << c.name;
+        EXPECT_EQ(line.cashNeeded, money(c.cashNeeded)) << c.name;
+        EXPECT_EQ(line.finalCash, money("1000") - money(c.cashNeeded)) << c.name;
+    }
+    // Unrounded, a third of a share costs what the third of the money was.
+    const BlockTradeLine third = blockTradeLine(criteria(1, "3", "0", 100, false, 100), money("1"), 0, Currency(), Currency());
+    EXPECT_NEAR(third.sharesNeeded, 1.0 / 3, 1e-8);
+    EXPECT_EQ(third.cashNeeded, money("1"));
+}
+
 class BlockTradingTest : public ScreeningFixture {
 protected:
     ReportGatherers gatherers;
