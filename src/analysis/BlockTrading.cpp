@@ -12,11 +12,11 @@
 #include "performance/IdSlices.h"
 #include "positions/GetPortData.h"
 #include "positions/LotBook.h"
-#include "trading/HalfAway.h"
 #include "trading/PortfolioLookups.h"
 
 #include <QSqlQuery>
 #include <cmath>
+#include <optional>
 
 namespace tavrell::analysis {
 
