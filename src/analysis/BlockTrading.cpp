@@ -1,5 +1,6 @@
 #include "analysis/BlockTrading.h"
 
+#include "billing/ExactDivision.h"
 #include "catalog/RptContainer.h"
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
@@ -11,11 +12,11 @@
 #include "performance/IdSlices.h"
 #include "positions/GetPortData.h"
 #include "positions/LotBook.h"
-#include "trading/HalfAway.h"
 #include "trading/PortfolioLookups.h"
 
 #include <QSqlQuery>
 #include <cmath>
+#include <optional>
 
 namespace tavrell::analysis {
 
@@ -147,24 +148,69 @@ QHash<qint32, Currency> cashAtEnd(const positions::GetPortData& engine, DBase& d
     return cash;
 }
 
+namespace {
+
+/// Shares are worked out in hundred-millionths, far finer than any holding.
+constexpr std::int64_t ShareUnits = 100000000;
+/// Beyond this a product of the exact figures would not fit in 128 bits.
+constexpr long double WideLimit = 1e37L;
+
+/// `value` rounded to a whole count; AmountOutOfRange where the exact
+/// arithmetic cannot hold it.
+WideInt wholeCount(long double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) > WideLimit)
+        throw AmountOutOfRange();
+    return static_cast<WideInt>(std::roundl(value));
+}
+
+} // namespace
+
 BlockTradeLine blockTradeLine(const performance::BlockTradeCriteria& c, Currency baseValue, double sharesOwned,
                               Currency productValue, Currency cash)
 {
     BlockTradeLine line{.baseValue = baseValue, .sharesOwned = sharesOwned, .productValue = productValue, .cash = cash};
-    const long double cost = static_cast<long double>(c.price.raw() + c.commission.raw()) / Price::Scale;
-    const long double target =
-        cost == 0 ? 0 : static_cast<long double>(c.percentage) / 100 * baseValue.raw() / Currency::Scale / cost;
-    long double need = target - sharesOwned;
+    // Exact throughout: in binary fractions a target of a lot and a half
+    // came out a hair short of it as often as not (9 % of 100,000 at 2.40
+    // is 3,750 shares, which went down to 3,700 rather than up to 3,800).
+    // The cost and the percentage in hundred-millionths, the holding in share units.
+    const WideInt cost = WideInt(c.price.raw()) + c.commission.raw();
+    const WideInt percent = wholeCount(static_cast<long double>(c.percentage) * ShareUnits);
+    const WideInt owned = wholeCount(static_cast<long double>(sharesOwned) * ShareUnits);
+    // Without a cost there is no target: the need is what is owned, sold.
+    const WideInt costSize = cost == 0 ? 1 : cost < 0 ? -cost : cost;
+    if (std::fabs(static_cast<long double>(percent) * baseValue.raw() * 100) > WideLimit
+        || std::fabs(static_cast<long double>(owned) * static_cast<long double>(costSize)) > WideLimit)
+        throw AmountOutOfRange();
+    // The need in share units is `needed / costSize`: the target, percent /
+    // 100 x base / cost, less what is owned.
+    const WideInt target = cost == 0 ? 0 : (cost < 0 ? -1 : 1) * percent * baseValue.raw() * 100;
+    const WideInt needed = target - owned * costSize;
+    // The need as a whole count of share units, once it is one.
+    std::optional<WideInt> units;
     if (c.lotSize >= 1 && c.roundShares) {
-        // Half away from zero, to whole lots.
-        const long double lot = c.lotSize;
-        need = std::trunc((need >= 0 ? need + lot / 2 : need - lot / 2) / lot) * lot;
+        // Half away from zero, to whole lots: (need +- lot / 2) / lot, cut toward zero.
+        const WideInt lot = wholeCount(static_cast<long double>(c.lotSize) * ShareUnits);
+        if (std::fabs(static_cast<long double>(lot) * static_cast<long double>(costSize)) > WideLimit)
+            throw AmountOutOfRange();
+        const WideInt span = lot * costSize;
+        units = (needed >= 0 ? 2 * needed + span : 2 * needed - span) / (2 * span) * lot;
     }
     // A sale never exceeds the holding.
-    if (need < 0 && -need > sharesOwned)
-        need = -static_cast<long double>(sharesOwned);
-    line.sharesNeeded = double(need);
-    line.cashNeeded = Currency::fromRaw(trading::roundHalfAway(cost * need * Currency::Scale));
+    if (units ? *units < 0 && -*units > owned : needed < 0 && -needed > owned * costSize)
+        units = -owned;
+    constexpr WideInt UnitsPerCurrencyRaw = WideInt(Price::Scale) * ShareUnits / Currency::Scale;
+    if (units) {
+        if (std::fabs(static_cast<long double>(cost) * static_cast<long double>(*units)) > WideLimit)
+            throw AmountOutOfRange();
+        line.sharesNeeded = double(narrowedRaw(*units)) / ShareUnits;
+        line.cashNeeded = Currency::fromRaw(billing::divideHalfAway(cost * *units, UnitsPerCurrencyRaw));
+    } else {
+        line.sharesNeeded = double(billing::divideHalfAway(needed, costSize)) / ShareUnits;
+        // The cost times needed / costSize is needed itself, signed as the cost.
+        line.cashNeeded =
+            cost == 0 ? Currency() : Currency::fromRaw(billing::divideHalfAway(cost < 0 ? -needed : needed, UnitsPerCurrencyRaw));
+    }
     line.finalCash = cash - line.cashNeeded;
     return line;
 }

@@ -53,6 +53,8 @@ TEST(BlockTradeLine, TheWorkedExampleAndTheRoundingToLots)
         double lot;
         bool round;
         double need;
+        const char* price = "1";
+        double percentage = 100;
     };
     const Case cases[] = {
         {"149.9 rounds down to a lot", 500, "649.9", 100, true, 100},
@@ -62,13 +64,26 @@ TEST(BlockTradeLine, TheWorkedExampleAndTheRoundingToLots)
         {"no rounding below a lot of 1", 500, "649.9", 0.5, true, 149.9},
         {"no rounding unless asked", 500, "649.9", 100, false, 149.9},
         {"a sale never exceeds the holding", 170, "20", 100, true, -170},
+        // Exactly a lot and a half, at percentages and prices that no binary
+        // fraction holds: never a hair short of the half.
+        {"9 % of 100,000 at 2.40 is 3,750 shares", 0, "100000", 100, true, 3800, "2.4", 9},
+        {"3 % of 250,000 at 1.20 is 6,250 shares", 0, "250000", 100, true, 6300, "1.2", 3},
+        {"0.03 % of 500,000 at 1.00 is 150 shares", 0, "500000", 100, true, 200, "1", 0.03},
+        {"7.5 % of 20,000 at 0.10, 14,850 owned", 14850, "20000", 100, true, 200, "0.1", 7.5},
+        {"a sale of 150 rounds to 200", 300, "5000", 100, true, -200, "1", 3},
     };
     for (const Case& c : cases) {
-        const BlockTradeLine line =
-            blockTradeLine(criteria(1, "1", "0", c.lot, c.round, 100), money(c.base), c.owned, Currency(), Currency());
+        const BlockTradeLine line = blockTradeLine(criteria(1, c.price, "0", c.lot, c.round, c.percentage), money(c.base),
+                                                   c.owned, Currency(), money("1000"));
+        const Currency cash = Currency::fromDouble(c.need * QString::fromLatin1(c.price).toDouble());
         EXPECT_NEAR(line.sharesNeeded, c.need, 1e-9) << c.name;
-        EXPECT_EQ(line.cashNeeded, Currency::fromDouble(c.need)) << c.name;
+        EXPECT_EQ(line.cashNeeded, cash) << c.name;
+        EXPECT_EQ(line.finalCash, money("1000") - cash) << c.name;
     }
+    // Unrounded, a third of a share costs what the third of the money was.
+    const BlockTradeLine third = blockTradeLine(criteria(1, "3", "0", 100, false, 100), money("1"), 0, Currency(), Currency());
+    EXPECT_NEAR(third.sharesNeeded, 1.0 / 3, 1e-8);
+    EXPECT_EQ(third.cashNeeded, money("1"));
 }
 
 class BlockTradingTest : public ScreeningFixture {
