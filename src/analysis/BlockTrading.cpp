@@ -1,6 +1,6 @@
 #include "analysis/BlockTrading.h"
 
-#include "billing/ExactDivision.h"
+#include "foundation/ExactDivision.h"
 #include "catalog/RptContainer.h"
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
@@ -204,12 +204,12 @@ BlockTradeLine blockTradeLine(const performance::BlockTradeCriteria& c, Currency
         if (std::fabs(static_cast<long double>(cost) * static_cast<long double>(*units)) > WideLimit)
             throw AmountOutOfRange();
         line.sharesNeeded = double(narrowedRaw(*units)) / ShareUnits;
-        line.cashNeeded = Currency::fromRaw(billing::divideHalfAway(cost * *units, UnitsPerCurrencyRaw));
+        line.cashNeeded = Currency::fromRaw(divideHalfAway(cost * *units, UnitsPerCurrencyRaw));
     } else {
-        line.sharesNeeded = double(billing::divideHalfAway(needed, costSize)) / ShareUnits;
+        line.sharesNeeded = double(divideHalfAway(needed, costSize)) / ShareUnits;
         // The cost times needed / costSize is needed itself, signed as the cost.
         line.cashNeeded =
-            cost == 0 ? Currency() : Currency::fromRaw(billing::divideHalfAway(cost < 0 ? -needed : needed, UnitsPerCurrencyRaw));
+            cost == 0 ? Currency() : Currency::fromRaw(divideHalfAway(cost < 0 ? -needed : needed, UnitsPerCurrencyRaw));
     }
     line.finalCash = cash - line.cashNeeded;
     return line;

@@ -1,6 +1,6 @@
 #include "billing/BillCalc.h"
 
-#include "billing/ExactDivision.h"
+#include "foundation/ExactDivision.h"
 
 namespace tavrell::billing {
 

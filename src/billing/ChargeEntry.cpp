@@ -4,7 +4,7 @@
 #include "billing/BillingLookups.h"
 #include "billing/BillingRefusal.h"
 #include "billing/BillingRights.h"
-#include "billing/ExactDivision.h"
+#include "foundation/ExactDivision.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"

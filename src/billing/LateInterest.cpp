@@ -1,6 +1,6 @@
 #include "billing/LateInterest.h"
 
-#include "billing/ExactDivision.h"
+#include "foundation/ExactDivision.h"
 #include "foundation/DBase.h"
 #include "foundation/Schema.h"
 #include "foundation/SqlDialect.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "billing/BillingCodes.h"
-#include "billing/ExactDivision.h"
+#include "foundation/ExactDivision.h"
 #include "foundation/Currency.h"
 
 #include <QDate>

@@ -2,7 +2,7 @@
 
 #include "billing/BillingCodes.h"
 #include "billing/BillingLookups.h"
-#include "billing/ExactDivision.h"
+#include "foundation/ExactDivision.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 #include "foundation/Visibility.h"

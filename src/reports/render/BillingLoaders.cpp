@@ -1,7 +1,7 @@
 #include "reports/render/BillingLoaders.h"
 
 #include "billing/BillingCodes.h"
-#include "billing/ExactDivision.h"
+#include "foundation/ExactDivision.h"
 #include "catalog/FieldMap.h"
 #include "catalog/RptContainer.h"
 #include "foundation/FieldFormat.h"
@@ -180,8 +180,8 @@ Currency ServicesShare(Currency paid, Currency services, Currency tax, Currency 
     constexpr qint64 CentRaw = Currency::Scale / 100;
     const WideInt numerator = WideInt(paid.raw()) * percent.raw() * (services.raw() - tax.raw());
     const WideInt denominator = WideInt(services.raw()) * 100 * Currency::Scale * CentRaw;
-    const qint64 cents = services.raw() > 0 ? billing::divideHalfAway(numerator, denominator)
-                                            : billing::divideHalfAway(-numerator, -denominator);
+    const qint64 cents = services.raw() > 0 ? divideHalfAway(numerator, denominator)
+                                            : divideHalfAway(-numerator, -denominator);
     return Currency::fromRaw(cents * CentRaw);
 }
 

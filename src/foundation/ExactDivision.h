@@ -4,7 +4,7 @@
 
 #include <QtGlobal>
 
-namespace tavrell::billing {
+namespace tavrell {
 
 // Quotients of exact amounts (raw Currency counts multiplied by rates and
 // days in 128 bits), rounded once at the end rather than at every step.
@@ -32,4 +32,4 @@ inline qint64 divideHalfEven(WideInt value, WideInt divisor)
     return narrowedRaw(value < 0 ? -q : q);
 }
 
-} // namespace tavrell::billing
+} // namespace tavrell
