@@ -179,6 +179,19 @@ bool onlyOwnLeftoverRows(DBase& db, const QString& section, int userId)
     return found && onlyLeft;
 }
 
+/// The row this installation remembers, when it is the session of `userId`
+/// logged on at `logonTime`: a second program on this computer (the same
+/// user again, or another) remembers its own row over the first one's, and
+/// the first one's end must neither forget nor leave behind a session that
+/// still runs.
+std::optional<RememberedSession> rememberedAs(const QString& section, int userId, const QDateTime& logonTime)
+{
+    auto r = rememberedSession(section);
+    if (!r || r->userId != userId || !sameSessionTime(r->logonTime, logonTime))
+        return std::nullopt;
+    return r;
+}
+
 QString sessionTag(int userId, const QDateTime& logonTime)
 {
     return QStringLiteral("%1-%2").arg(userId).arg(logonTime.toString(QStringLiteral("yyyyMMddHHmmss")));
@@ -197,17 +210,17 @@ void rememberSessionRow(const QString& section, DBase& db, int userId, const QDa
     writeRememberedSession(section, {userId, logonTime, SessionRunning, db.settings().describe()});
 }
 
-void leaveSessionRow(const QString& section)
+void leaveSessionRow(const QString& section, int userId, const QDateTime& logonTime)
 {
-    if (auto r = rememberedSession(section)) {
+    if (auto r = rememberedAs(section, userId, logonTime)) {
         r->state = SessionLeft;
         writeRememberedSession(section, *r);
     }
 }
 
-void forgetSessionRow(const QString& section)
+void forgetSessionRow(const QString& section, int userId, const QDateTime& logonTime)
 {
-    if (!ReadIniValue(SessionKey, section).isEmpty())
+    if (rememberedAs(section, userId, logonTime))
         WriteIniValue(SessionKey, section, QString());
 }
 

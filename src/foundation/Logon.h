@@ -73,11 +73,13 @@ QString passwordToSetAgainText();
 /// the program ends without removing it (the server was gone) the next logon
 /// of that employee here takes it over without asking.
 void rememberSessionRow(const QString& section, DBase& db, int userId, const QDateTime& logonTime);
-/// Forgets it once the row is removed at a proper log-off.
-void forgetSessionRow(const QString& section);
+/// Forgets it once the row is removed at a proper log-off: the row of the
+/// session of `userId` logged on at `logonTime`, and no other program's.
+void forgetSessionRow(const QString& section, int userId, const QDateTime& logonTime);
 /// Marks it as left behind: the program ends without the server, which
-/// still holds the row. Only such a row is taken over without asking.
-void leaveSessionRow(const QString& section);
+/// still holds the row. Only such a row is taken over without asking; as
+/// above, only the row of this session is marked.
+void leaveSessionRow(const QString& section, int userId, const QDateTime& logonTime);
 
 /// The saved password of this installation (ini key WP): from the keyring,
 /// or an older clear value; nullopt when none is saved or it cannot be read.

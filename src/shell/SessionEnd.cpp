@@ -21,11 +21,11 @@ void EndSession(DBase& db, OptionsStore& options, int userId, const QDateTime& l
     // Without the server the row stays; the next logon of the user on this
     // computer recognises it as its own and takes it over without asking.
     if (db.connectionLost()) {
-        leaveSessionRow(programSection());
+        leaveSessionRow(programSection(), userId, logonTime);
     } else {
         try {
             DeleteSessionRow(db, userId, logonTime);
-            forgetSessionRow(programSection());
+            forgetSessionRow(programSection(), userId, logonTime);
         } catch (const DbError& e) {
             if (e.kind() != DbError::Kind::ConnectionLost)
                 AppMsgBox(QStringLiteral("The session could not be logged off:\n\n")

@@ -8,6 +8,7 @@
 #include "foundation/RecSet.h"
 #include "foundation/ServerConnection.h"
 #include "foundation/Session.h"
+#include "foundation/SqlDialect.h"
 #include "support/DbFixture.h"
 #include "support/Installation.h"
 #include "support/ScriptedMessages.h"
@@ -359,7 +360,7 @@ TEST_P(LostConnectionTest, ASessionLeftByALostConnectionIsTakenOverWithoutAsking
         }
         // The program ends without the server: the row stays.
         first.CloseDB();
-        leaveSessionRow(programSection());
+        leaveSessionRow(programSection(), session.userId(), session.LogonTime);
     }
     ASSERT_EQ(db().scalar("SELECT count(*) FROM rts WHERE uid = 1").toInt(), 1);
     {
@@ -376,6 +377,40 @@ TEST_P(LostConnectionTest, ASessionLeftByALostConnectionIsTakenOverWithoutAsking
         EXPECT_EQ(logon(other, otherSession), LogonResult::Cancelled);
         EXPECT_EQ(messages.titles().filter("Already Logged On").size(), 1);
     }
+}
+
+TEST_P(LostConnectionTest, TheEndOfAnEarlierProgramHereLeavesTheSessionOfALaterOneAsItIs)
+{
+    // Two programs on this computer, the later logon taking the session over.
+    DBase first;
+    Session earlier;
+    ASSERT_EQ(logon(first, earlier), LogonResult::LoggedOn);
+    DBase second;
+    Session later;
+    messages.answer(vbYes);
+    ASSERT_EQ(logon(second, later), LogonResult::LoggedOn);
+    ASSERT_EQ(db().scalar("SELECT count(*) FROM rts WHERE uid = 1").toInt(), 1);
+
+    // The earlier one ends without the server: the session it would leave
+    // behind is not its own, and the later one still runs.
+    leaveSessionRow(programSection(), earlier.userId(), earlier.LogonTime);
+    DBase third;
+    Session next;
+    messages.answer(vbNo);
+    EXPECT_EQ(logon(third, next), LogonResult::Cancelled);
+    EXPECT_EQ(messages.titles().filter("Already Logged On").size(), 2) << messages.titles().join("|").toStdString();
+    EXPECT_TRUE(sameSessionTime(
+        SqlDialect::fromStorage(db().scalar("SELECT lt FROM rts WHERE uid = 1"), ColumnType::Date).toDateTime(),
+        later.LogonTime));
+
+    // Nor does its proper end forget the later one's: that one, ending
+    // without the server, is taken over at the next logon without asking.
+    forgetSessionRow(programSection(), earlier.userId(), earlier.LogonTime);
+    leaveSessionRow(programSection(), later.userId(), later.LogonTime);
+    DBase fourth;
+    Session last;
+    EXPECT_EQ(logon(fourth, last), LogonResult::LoggedOn);
+    EXPECT_EQ(messages.titles().filter("Already Logged On").size(), 2) << messages.titles().join("|").toStdString();
 }
 
 TEST_P(LostConnectionTest, TheSessionIsCheckedAgainAfterAReconnect)
