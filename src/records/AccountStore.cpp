@@ -119,9 +119,11 @@ std::optional<LoadedAccount> LoadAccount(DBase& db, const shell::RecordAccess& a
 bool AccountNumberExists(DBase& db, const Visibility& visibility, const QString& number, int currentId)
 {
     // Every kind of file counts: projects and billing accounts share the numbers.
+    // The number is stored without the blanks around it: "1001 " is no
+    // other number than "1001" to anyone reading or looking it up.
     QString sql = QStringLiteral("SELECT files.id FROM files, clients WHERE files.accnum = ? AND clients.id = files.ownerid "
                                  "AND files.id <> ?");
-    QVariantList params{number, currentId};
+    QVariantList params{number.trimmed(), currentId};
     Visibility::restrict(sql, params, visibility.condition(u"clients.userid"));
     return db.scalar(sql, params).isValid();
 }
@@ -173,8 +175,12 @@ std::optional<Right> missingAccountRight(const shell::RecordAccess& access, cons
 }
 
 AccountSaveResult SaveAccount(DBase& db, const shell::RecordAccess& access, LoadedAccount& account,
-                              const AccountFields& fields, ChoiceCache& choices)
+                              const AccountFields& typed, ChoiceCache& choices)
 {
+    // The number is stored without the blanks around it, as a product's
+    // symbol is: a blank typed after it is no change of number.
+    AccountFields fields = typed;
+    fields.number = fields.number.trimmed();
     if (const std::optional<Right> right = missingAccountRight(access, account, fields))
         return {AccountSaveOutcome::NoRight, right, {}};
     if (auto refusal = checkAccountFields(db, access.visibility(), fields, account.id))

@@ -164,11 +164,39 @@ TEST_P(AccountStoreTest, NumbersAreUniqueAcrossEveryKindOfFile)
         {"another's number for a new account", "MINE", 0, true},
         {"an unseen owner's number", "HIDDEN", 0, false},
         {"a fresh number", "NEW-1", 0, false},
+        {"blanks around a number in use", " MINE  ", 0, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AccountNumberExists(db(), access.visibility(), QString::fromUtf8(c.number), c.current), c.exists)
             << c.name;
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM files").toInt(), 4);
+}
+
+// A blank typed after a number made a second account of that number, which
+// every list and lookup showed as the same number as the first.
+TEST_P(AccountStoreTest, ANumberIsStoredWithoutTheBlanksAroundIt)
+{
+    const int first = saved("N-1", client);
+    LoadedAccount account;
+    AccountFields f = newAccountFields(QDate(2024, 3, 1), client);
+    f.number = "N-1 ";
+    f.title = "Second";
+    const AccountSaveResult refused = SaveAccount(db(), access, account, f, *choices);
+    EXPECT_EQ(refused.outcome, AccountSaveOutcome::Invalid);
+    EXPECT_EQ(refused.refusal.title, "Duplicate Account Number");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM files").toInt(), 1);
+
+    f.number = "  N-2 ";
+    ASSERT_EQ(SaveAccount(db(), access, account, f, *choices).outcome, AccountSaveOutcome::Saved);
+    EXPECT_EQ(db().scalar("SELECT accnum FROM files WHERE id = ?", {account.id}).toString(), "N-2");
+    EXPECT_EQ(account.fields.number, "N-2");
+
+    // A blank typed after the number of a saved account is no change of it.
+    LoadedAccount again = *load(first);
+    AccountFields same = again.fields;
+    same.number = "N-1 ";
+    ASSERT_EQ(SaveAccount(db(), access, again, same, *choices).outcome, AccountSaveOutcome::Saved);
+    EXPECT_EQ(db().scalar("SELECT accnum FROM files WHERE id = ?", {first}).toString(), "N-1");
 }
 
 TEST_P(AccountStoreTest, ChecksRefuseInTheirOrder)

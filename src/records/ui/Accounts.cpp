@@ -620,6 +620,11 @@ recordview::FormSave Accounts::saveRecord()
 
 void Accounts::recordWritten(bool firstSave)
 {
+    // The number is stored without the blanks around it: the box shows it so.
+    if (txtNumber->text() != m_account.fields.number) {
+        const recordview::LoadingScope loading(m_session);
+        txtNumber->setText(m_account.fields.number);
+    }
     if (!firstSave)
         return;
     btnCalc->setEnabled(true);
