@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
@@ -140,6 +141,18 @@ TEST_P(AccountsViewTest, AClientDeletedMeanwhileIsRefusedAndAnotherTypedInItsPla
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     ASSERT_NE(view->AccountId, 0);
     EXPECT_EQ(db().scalar("SELECT ownerid FROM files WHERE id = ?", {view->AccountId}).toInt(), prospect);
+}
+
+// Tab typed in the notes went into them: a keyboard user could not get out
+// to the targets, and the account was marked changed with a tab in its notes.
+TEST_P(AccountsViewTest, TabLeavesTheNotes)
+{
+    view->txtNotes->setFocus();
+    ASSERT_EQ(view->window()->focusWidget(), view->txtNotes);
+    QTest::keyClick(view->txtNotes, Qt::Key_Tab);
+    EXPECT_NE(view->window()->focusWidget(), view->txtNotes);
+    EXPECT_EQ(view->txtNotes->toPlainText(), "");
+    EXPECT_FALSE(view->changed());
 }
 
 TEST_P(AccountsViewTest, SavingChecksTheTargetsAsTyped)

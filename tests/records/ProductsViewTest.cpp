@@ -36,6 +36,7 @@
 #include <QGroupBox>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -105,6 +106,17 @@ TEST_P(ProductsViewTest, ASymbolShowsWholeAtTheViewsSmallestSize)
         EXPECT_EQ(box->cursorPosition(), 0);
         EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(symbol)) << "the symbol is cut";
     }
+}
+
+// Tab typed in the notes went into them, where a keyboard user stayed.
+TEST_P(ProductsViewTest, TabLeavesTheNotes)
+{
+    view->txtNotes->setFocus();
+    ASSERT_EQ(view->window()->focusWidget(), view->txtNotes);
+    QTest::keyClick(view->txtNotes, Qt::Key_Tab);
+    EXPECT_NE(view->window()->focusWidget(), view->txtNotes);
+    EXPECT_EQ(view->txtNotes->toPlainText(), "");
+    EXPECT_FALSE(view->changed());
 }
 
 TEST_P(ProductsViewTest, AnEmptySymbolIsRefusedAndTheEditsStay)

@@ -233,6 +233,9 @@ void Accounts::buildAccountTab()
     auto* page = new QWidget(tabAccounts);
     auto* layout = new QGridLayout(page);
     txtNotes = new QPlainTextEdit(page);
+    // Tab goes on to the targets, as in the other boxes: typed into the
+    // notes, it kept a keyboard user there and marked the account changed.
+    txtNotes->setTabChangesFocus(true);
 
     auto* assets = new QGroupBox(QStringLiteral("&Asset Alloc Target %"), page);
     auto* a = new QFormLayout(assets);
