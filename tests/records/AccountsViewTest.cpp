@@ -17,7 +17,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
@@ -147,11 +146,7 @@ TEST_P(AccountsViewTest, AClientDeletedMeanwhileIsRefusedAndAnotherTypedInItsPla
 // to the targets, and the account was marked changed with a tab in its notes.
 TEST_P(AccountsViewTest, TabLeavesTheNotes)
 {
-    view->txtNotes->setFocus();
-    ASSERT_EQ(view->window()->focusWidget(), view->txtNotes);
-    QTest::keyClick(view->txtNotes, Qt::Key_Tab);
-    EXPECT_NE(view->window()->focusWidget(), view->txtNotes);
-    EXPECT_EQ(view->txtNotes->toPlainText(), "");
+    EXPECT_TRUE(tabLeaves(*view->txtNotes));
     EXPECT_FALSE(view->changed());
 }
 

@@ -36,7 +36,6 @@
 #include <QGroupBox>
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -111,11 +110,7 @@ TEST_P(ProductsViewTest, ASymbolShowsWholeAtTheViewsSmallestSize)
 // Tab typed in the notes went into them, where a keyboard user stayed.
 TEST_P(ProductsViewTest, TabLeavesTheNotes)
 {
-    view->txtNotes->setFocus();
-    ASSERT_EQ(view->window()->focusWidget(), view->txtNotes);
-    QTest::keyClick(view->txtNotes, Qt::Key_Tab);
-    EXPECT_NE(view->window()->focusWidget(), view->txtNotes);
-    EXPECT_EQ(view->txtNotes->toPlainText(), "");
+    EXPECT_TRUE(tabLeaves(*view->txtNotes));
     EXPECT_FALSE(view->changed());
 }
 
