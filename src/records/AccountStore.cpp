@@ -63,6 +63,18 @@ std::optional<AccountRefusal> checkTargets(const QString* texts, int count, Acco
     return std::nullopt;
 }
 
+/// The Money Market Fund chosen was deleted at another workstation since.
+struct CashFundGone {};
+
+/// Holds the product chosen as the account's fund (none when 0) for the
+/// save's transaction. An account naming a fund that is gone keeps no cash:
+/// its trades are posted and their cash goes nowhere.
+void requireCashFundNow(DBase& db, int fundId)
+{
+    if (fundId != 0 && !HoldRowNow(db, "products", fundId))
+        throw CashFundGone{};
+}
+
 bool generalChanged(const AccountFields& a, const AccountFields& b)
 {
     const auto date = [](const QVariant& v) { return v.isNull() ? QDate() : v.toDateTime().date(); };
@@ -86,6 +98,11 @@ bool generalChanged(const AccountFields& a, const AccountFields& b)
 }
 
 } // namespace
+
+QString cashFundGoneText()
+{
+    return QStringLiteral("The Money Market Fund chosen has been deleted by another user.  Nothing was saved.");
+}
 
 Right accountRight(AccountRight pair, bool client)
 {
@@ -195,6 +212,7 @@ AccountSaveResult SaveAccount(DBase& db, const shell::RecordAccess& access, Load
             // since: the account would belong to nobody, and no window could
             // find it again. Held here, a delete under way ends first.
             requireContactNow(db, fields.ownerId);
+            requireCashFundNow(db, fields.cashFund);
             rs->AddNew();
             rs->setCols(QStringLiteral("intype"), int(RecordKind::Account));
             writeAccountRow(fields, *rs);
@@ -205,6 +223,7 @@ AccountSaveResult SaveAccount(DBase& db, const shell::RecordAccess& access, Load
             account.id = id;
         } else {
             const int newOwner = fields.ownerId != account.fields.ownerId ? fields.ownerId : 0;
+            const int newFund = fields.cashFund != account.fields.cashFund ? fields.cashFund : 0;
             const shell::CheckedSave outcome = shell::SaveWithChangeCheck(
                 db, account.snapshot, *account.cursor,
                 [&fields](RecSet& rs) {
@@ -212,13 +231,19 @@ AccountSaveResult SaveAccount(DBase& db, const shell::RecordAccess& access, Load
                     writeAccountRow(fields, rs);
                     rs.Update();
                 },
-                [&db, newOwner] { requireContactNow(db, newOwner); });
+                [&db, newOwner, newFund] {
+                    requireContactNow(db, newOwner);
+                    requireCashFundNow(db, newFund);
+                });
             if (outcome == shell::CheckedSave::Refused)
                 return {AccountSaveOutcome::Refused, std::nullopt, {}};
             othersKept = outcome == shell::CheckedSave::SavedKeepingOthers;
         }
     } catch (const ContactGone&) {
         return {AccountSaveOutcome::Invalid, std::nullopt, AccountRefusal{contactGoneText(), {}, AccountBox::Client, 0}};
+    } catch (const CashFundGone&) {
+        return {AccountSaveOutcome::Invalid, std::nullopt,
+                AccountRefusal{cashFundGoneText(), {}, AccountBox::CashFund, 0}};
     }
     // The cursor and snapshot of the row as stored, for the next save's check.
     account.cursor = openAccountRow(db, account.id);

@@ -495,6 +495,10 @@ void Accounts::focusBox(const AccountRefusal& refusal)
                                                 : txtAllocTarget[size_t(refusal.index)])
             ->setFocus();
         break;
+    case AccountBox::CashFund:
+        m_pages->show(AccountTab::Account);
+        txtCashFund->txtField()->setFocus();
+        break;
     case AccountBox::None:
         break;
     }
