@@ -44,7 +44,7 @@ AccountFields newAccountFields(const QDate& today, int ownerId)
 void writeAccountRow(const AccountFields& f, RecSet& rs)
 {
     using namespace rowvalues;
-    rs.setText(QStringLiteral("AccNum"), f.number);
+    rs.setText(QStringLiteral("AccNum"), f.number.trimmed());
     rs.setText(QStringLiteral("Title"), f.title);
     rs.setText(QStringLiteral("Name2"), f.title2);
     rs.setCols(QStringLiteral("OwnerID"), f.ownerId);

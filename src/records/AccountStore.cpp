@@ -63,6 +63,18 @@ std::optional<AccountRefusal> checkTargets(const QString* texts, int count, Acco
     return std::nullopt;
 }
 
+/// The Money Market Fund chosen was deleted at another workstation since.
+struct CashFundGone {};
+
+/// Holds the product chosen as the account's fund (none when 0) for the
+/// save's transaction. An account naming a fund that is gone keeps no cash:
+/// its trades are posted and their cash goes nowhere.
+void requireCashFundNow(DBase& db, int fundId)
+{
+    if (fundId != 0 && !HoldRowNow(db, "products", fundId))
+        throw CashFundGone{};
+}
+
 bool generalChanged(const AccountFields& a, const AccountFields& b)
 {
     const auto date = [](const QVariant& v) { return v.isNull() ? QDate() : v.toDateTime().date(); };
@@ -86,6 +98,11 @@ bool generalChanged(const AccountFields& a, const AccountFields& b)
 }
 
 } // namespace
+
+QString cashFundGoneText()
+{
+    return QStringLiteral("The Money Market Fund chosen has been deleted by another user.  Nothing was saved.");
+}
 
 Right accountRight(AccountRight pair, bool client)
 {
@@ -119,9 +136,11 @@ std::optional<LoadedAccount> LoadAccount(DBase& db, const shell::RecordAccess& a
 bool AccountNumberExists(DBase& db, const Visibility& visibility, const QString& number, int currentId)
 {
     // Every kind of file counts: projects and billing accounts share the numbers.
+    // The number is stored without the blanks around it: "1001 " is no
+    // other number than "1001" to anyone reading or looking it up.
     QString sql = QStringLiteral("SELECT files.id FROM files, clients WHERE files.accnum = ? AND clients.id = files.ownerid "
                                  "AND files.id <> ?");
-    QVariantList params{number, currentId};
+    QVariantList params{number.trimmed(), currentId};
     Visibility::restrict(sql, params, visibility.condition(u"clients.userid"));
     return db.scalar(sql, params).isValid();
 }
@@ -173,8 +192,12 @@ std::optional<Right> missingAccountRight(const shell::RecordAccess& access, cons
 }
 
 AccountSaveResult SaveAccount(DBase& db, const shell::RecordAccess& access, LoadedAccount& account,
-                              const AccountFields& fields, ChoiceCache& choices)
+                              const AccountFields& typed, ChoiceCache& choices)
 {
+    // The number is stored without the blanks around it, as a product's
+    // symbol is: a blank typed after it is no change of number.
+    AccountFields fields = typed;
+    fields.number = fields.number.trimmed();
     if (const std::optional<Right> right = missingAccountRight(access, account, fields))
         return {AccountSaveOutcome::NoRight, right, {}};
     if (auto refusal = checkAccountFields(db, access.visibility(), fields, account.id))
@@ -189,6 +212,7 @@ AccountSaveResult SaveAccount(DBase& db, const shell::RecordAccess& access, Load
             // since: the account would belong to nobody, and no window could
             // find it again. Held here, a delete under way ends first.
             requireContactNow(db, fields.ownerId);
+            requireCashFundNow(db, fields.cashFund);
             rs->AddNew();
             rs->setCols(QStringLiteral("intype"), int(RecordKind::Account));
             writeAccountRow(fields, *rs);
@@ -199,6 +223,7 @@ AccountSaveResult SaveAccount(DBase& db, const shell::RecordAccess& access, Load
             account.id = id;
         } else {
             const int newOwner = fields.ownerId != account.fields.ownerId ? fields.ownerId : 0;
+            const int newFund = fields.cashFund != account.fields.cashFund ? fields.cashFund : 0;
             const shell::CheckedSave outcome = shell::SaveWithChangeCheck(
                 db, account.snapshot, *account.cursor,
                 [&fields](RecSet& rs) {
@@ -206,13 +231,19 @@ AccountSaveResult SaveAccount(DBase& db, const shell::RecordAccess& access, Load
                     writeAccountRow(fields, rs);
                     rs.Update();
                 },
-                [&db, newOwner] { requireContactNow(db, newOwner); });
+                [&db, newOwner, newFund] {
+                    requireContactNow(db, newOwner);
+                    requireCashFundNow(db, newFund);
+                });
             if (outcome == shell::CheckedSave::Refused)
                 return {AccountSaveOutcome::Refused, std::nullopt, {}};
             othersKept = outcome == shell::CheckedSave::SavedKeepingOthers;
         }
     } catch (const ContactGone&) {
         return {AccountSaveOutcome::Invalid, std::nullopt, AccountRefusal{contactGoneText(), {}, AccountBox::Client, 0}};
+    } catch (const CashFundGone&) {
+        return {AccountSaveOutcome::Invalid, std::nullopt,
+                AccountRefusal{cashFundGoneText(), {}, AccountBox::CashFund, 0}};
     }
     // The cursor and snapshot of the row as stored, for the next save's check.
     account.cursor = openAccountRow(db, account.id);

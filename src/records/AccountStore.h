@@ -65,7 +65,7 @@ std::optional<LoadedAccount> LoadAccount(DBase& db, const shell::RecordAccess& a
 bool AccountNumberExists(DBase& db, const Visibility& visibility, const QString& number, int currentId);
 
 /// Which box a refused save points the user to.
-enum class AccountBox { None, Number, Title, Client, AssetTarget, RiskTarget };
+enum class AccountBox { None, Number, Title, Client, AssetTarget, RiskTarget, CashFund };
 
 /// Why a save is refused before anything is written: the message (and its
 /// title, empty for a plain message box) and the box to put the focus on
@@ -84,6 +84,9 @@ struct AccountRefusal {
 /// saved. Throws DbError.
 std::optional<AccountRefusal> checkAccountFields(DBase& db, const Visibility& visibility, const AccountFields& fields,
                                                  int currentId);
+
+/// The refusal of a save whose Money Market Fund was deleted since it was chosen.
+QString cashFundGoneText();
 
 enum class AccountSaveOutcome {
     Saved,     ///< written; `account` holds the row as saved

@@ -164,11 +164,39 @@ TEST_P(AccountStoreTest, NumbersAreUniqueAcrossEveryKindOfFile)
         {"another's number for a new account", "MINE", 0, true},
         {"an unseen owner's number", "HIDDEN", 0, false},
         {"a fresh number", "NEW-1", 0, false},
+        {"blanks around a number in use", " MINE  ", 0, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AccountNumberExists(db(), access.visibility(), QString::fromUtf8(c.number), c.current), c.exists)
             << c.name;
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM files").toInt(), 4);
+}
+
+// A blank typed after a number made a second account of that number, which
+// every list and lookup showed as the same number as the first.
+TEST_P(AccountStoreTest, ANumberIsStoredWithoutTheBlanksAroundIt)
+{
+    const int first = saved("N-1", client);
+    LoadedAccount account;
+    AccountFields f = newAccountFields(QDate(2024, 3, 1), client);
+    f.number = "N-1 ";
+    f.title = "Second";
+    const AccountSaveResult refused = SaveAccount(db(), access, account, f, *choices);
+    EXPECT_EQ(refused.outcome, AccountSaveOutcome::Invalid);
+    EXPECT_EQ(refused.refusal.title, "Duplicate Account Number");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM files").toInt(), 1);
+
+    f.number = "  N-2 ";
+    ASSERT_EQ(SaveAccount(db(), access, account, f, *choices).outcome, AccountSaveOutcome::Saved);
+    EXPECT_EQ(db().scalar("SELECT accnum FROM files WHERE id = ?", {account.id}).toString(), "N-2");
+    EXPECT_EQ(account.fields.number, "N-2");
+
+    // A blank typed after the number of a saved account is no change of it.
+    LoadedAccount again = *load(first);
+    AccountFields same = again.fields;
+    same.number = "N-1 ";
+    ASSERT_EQ(SaveAccount(db(), access, again, same, *choices).outcome, AccountSaveOutcome::Saved);
+    EXPECT_EQ(db().scalar("SELECT accnum FROM files WHERE id = ?", {first}).toString(), "N-1");
 }
 
 TEST_P(AccountStoreTest, ChecksRefuseInTheirOrder)
@@ -293,35 +321,57 @@ TEST_P(AccountStoreTest, ARowChangedByAnotherUserAsksFirst)
     ASSERT_EQ(messages.texts().size(), 1);
 }
 
-TEST_P(AccountStoreTest, AClientDeletedMeanwhileIsRefusedAndNothingIsWritten)
+// The client or the Money Market Fund chosen may have been deleted at another
+// workstation since: the account was written for nobody, or naming a fund
+// that is gone, whose trades were then posted with their cash going nowhere
+// ("not enough of the 'Cash Fund' to sell"). Nothing is written.
+TEST_P(AccountStoreTest, AClientOrFundDeletedMeanwhileIsRefusedAndNothingIsWritten)
 {
     const int kept = saved("G-1", prospect);
     const struct {
         const char* what;
         bool existing;
-    } cases[] = {{"a new account for the client", false}, {"an account given the client as its owner", true}};
+        bool fund; // the fund is gone, else the client
+    } cases[] = {{"a new account for the client", false, false},
+                 {"an account given the client as its owner", true, false},
+                 {"a new account with the fund", false, true},
+                 {"an account given the fund", true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const int gone = rows().contact("Gary Gone", 5);
+        const int gone = c.fund ? rows().product("GONEMF", RecordsCodes::Stock, "1") : rows().contact("Gary Gone", 5);
         LoadedAccount account;
-        AccountFields f = newAccountFields(QDate(2024, 3, 1), gone);
+        AccountFields f = newAccountFields(QDate(2024, 3, 1), prospect);
         f.number = "G-2";
         f.title = "Gone";
         if (c.existing) {
             account = *load(kept);
             f = account.fields;
-            f.ownerId = gone;
         }
+        (c.fund ? f.cashFund : f.ownerId) = gone;
         // Deleted at another workstation while the window still names it.
-        db().Execute("DELETE FROM clients WHERE id = ?", {gone});
+        db().Execute(c.fund ? "DELETE FROM products WHERE id = ?" : "DELETE FROM clients WHERE id = ?", {gone});
         const AccountSaveResult result = SaveAccount(db(), access, account, f, *choices);
         EXPECT_EQ(result.outcome, AccountSaveOutcome::Invalid);
-        EXPECT_EQ(result.refusal.message, contactGoneText());
-        EXPECT_EQ(result.refusal.box, AccountBox::Client);
-        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM files WHERE ownerid = ?", {gone}).toInt(), 0);
+        EXPECT_EQ(result.refusal.message, c.fund ? cashFundGoneText() : contactGoneText());
+        EXPECT_EQ(result.refusal.box, c.fund ? AccountBox::CashFund : AccountBox::Client);
+        EXPECT_EQ(db().scalar(c.fund ? "SELECT COUNT(*) FROM files WHERE cash_fund = ?"
+                                     : "SELECT COUNT(*) FROM files WHERE ownerid = ?",
+                              {gone})
+                      .toInt(),
+                  0);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM files").toInt(), 1);
         EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM acctudf WHERE id NOT IN (SELECT id FROM files)").toInt(), 0);
     }
     EXPECT_EQ(db().scalar("SELECT ownerid FROM files WHERE id = ?", {kept}).toInt(), prospect);
+
+    // A fund the account already names is not this save's to refuse.
+    const int fund = rows().product("OLDMF", RecordsCodes::Stock, "1");
+    db().Execute("UPDATE files SET cash_fund = ? WHERE id = ?", {fund, kept});
+    LoadedAccount account = *load(kept);
+    db().Execute("DELETE FROM products WHERE id = ?", {fund});
+    AccountFields f = account.fields;
+    f.title = "Retitled";
+    EXPECT_EQ(SaveAccount(db(), access, account, f, *choices).outcome, AccountSaveOutcome::Saved);
 }
 
 TEST_P(AccountStoreTest, DeleteNeedsTheRightOfTheClientsKind)

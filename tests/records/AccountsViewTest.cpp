@@ -83,14 +83,33 @@ TEST_P(AccountsViewTest, ADuplicateNumberShowsWhenTheNumberIsLeft)
     rows().file(1, "PRJ-9", client);
     view->txtContact->setId(prospect);
     retype(view->txtTitle1, "Growth");
-    retype(view->txtNumber, "PRJ-9");
+    // A blank typed after it is the same number.
+    for (const char* number : {"PRJ-9", "PRJ-9 "}) {
+        SCOPED_TRACE(number);
+        messages.clear();
+        retype(view->txtNumber, number);
+        view->txtTitle2->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(messages.titles().size(), 1);
+        EXPECT_EQ(messages.titles().first(), "Duplicate Account Number");
+        EXPECT_EQ(view->AccountId, 0);
+        EXPECT_TRUE(view->changed());
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM files WHERE intype = 2").toInt(), 0);
+    }
+}
+
+TEST_P(AccountsViewTest, ANumberTypedWithBlanksAroundItIsSavedAndShownWithout)
+{
+    view->txtContact->setId(prospect);
+    retype(view->txtTitle1, "Growth");
+    retype(view->txtNumber, " G-7  ");
     view->txtTitle2->setFocus();
     QApplication::processEvents();
-    ASSERT_EQ(messages.titles().size(), 1);
-    EXPECT_EQ(messages.titles().first(), "Duplicate Account Number");
-    EXPECT_EQ(view->AccountId, 0);
-    EXPECT_TRUE(view->changed());
-    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM files WHERE intype = 2").toInt(), 0);
+    ASSERT_NE(view->AccountId, 0);
+    EXPECT_EQ(db().scalar("SELECT accnum FROM files WHERE id = ?", {view->AccountId}).toString(), "G-7");
+    EXPECT_EQ(view->txtNumber->text(), "G-7");
+    EXPECT_EQ(view->caption(), "Account - G-7");
+    EXPECT_FALSE(view->changed());
 }
 
 TEST_P(AccountsViewTest, AClientDeletedMeanwhileIsRefusedAndAnotherTypedInItsPlaceIsTaken)
@@ -121,6 +140,14 @@ TEST_P(AccountsViewTest, AClientDeletedMeanwhileIsRefusedAndAnotherTypedInItsPla
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     ASSERT_NE(view->AccountId, 0);
     EXPECT_EQ(db().scalar("SELECT ownerid FROM files WHERE id = ?", {view->AccountId}).toInt(), prospect);
+}
+
+// Tab typed in the notes went into them: a keyboard user could not get out
+// to the targets, and the account was marked changed with a tab in its notes.
+TEST_P(AccountsViewTest, TabLeavesTheNotes)
+{
+    EXPECT_TRUE(tabLeaves(*view->txtNotes));
+    EXPECT_FALSE(view->changed());
 }
 
 TEST_P(AccountsViewTest, SavingChecksTheTargetsAsTyped)

@@ -107,6 +107,13 @@ TEST_P(ProductsViewTest, ASymbolShowsWholeAtTheViewsSmallestSize)
     }
 }
 
+// Tab typed in the notes went into them, where a keyboard user stayed.
+TEST_P(ProductsViewTest, TabLeavesTheNotes)
+{
+    EXPECT_TRUE(tabLeaves(*view->txtNotes));
+    EXPECT_FALSE(view->changed());
+}
+
 TEST_P(ProductsViewTest, AnEmptySymbolIsRefusedAndTheEditsStay)
 {
     typeText(view->txtTitle, "Nameless");

@@ -12,9 +12,22 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 namespace tavrell::test {
+
+/// Presses Tab in a text box as a user does: true when the focus left the
+/// box and nothing was typed into it.
+inline bool tabLeaves(QPlainTextEdit& box)
+{
+    box.setFocus();
+    if (box.window()->focusWidget() != &box)
+        return false;
+    const QString before = box.toPlainText();
+    QTest::keyClick(&box, Qt::Key_Tab);
+    return box.window()->focusWidget() != &box && box.toPlainText() == before;
+}
 
 /// Types `value` into the first field of a user-field grid as a user does
 /// (a click on its row, the keys, Tab to leave it, which writes it).

@@ -233,6 +233,9 @@ void Accounts::buildAccountTab()
     auto* page = new QWidget(tabAccounts);
     auto* layout = new QGridLayout(page);
     txtNotes = new QPlainTextEdit(page);
+    // Tab goes on to the targets, as in the other boxes: typed into the
+    // notes, it kept a keyboard user there and marked the account changed.
+    txtNotes->setTabChangesFocus(true);
 
     auto* assets = new QGroupBox(QStringLiteral("&Asset Alloc Target %"), page);
     auto* a = new QFormLayout(assets);
@@ -492,6 +495,10 @@ void Accounts::focusBox(const AccountRefusal& refusal)
                                                 : txtAllocTarget[size_t(refusal.index)])
             ->setFocus();
         break;
+    case AccountBox::CashFund:
+        m_pages->show(AccountTab::Account);
+        txtCashFund->txtField()->setFocus();
+        break;
     case AccountBox::None:
         break;
     }
@@ -620,6 +627,11 @@ recordview::FormSave Accounts::saveRecord()
 
 void Accounts::recordWritten(bool firstSave)
 {
+    // The number is stored without the blanks around it: the box shows it so.
+    if (txtNumber->text() != m_account.fields.number) {
+        const recordview::LoadingScope loading(m_session);
+        txtNumber->setText(m_account.fields.number);
+    }
     if (!firstSave)
         return;
     btnCalc->setEnabled(true);

@@ -313,6 +313,8 @@ void Products::buildGeneralTab()
     }
     showRatingTitles();
     txtNotes = new QPlainTextEdit(page);
+    // Tab leaves the notes, as it leaves every other box of the view.
+    txtNotes->setTabChangesFocus(true);
     layout->addWidget(dividend, 0, 0);
     layout->addWidget(pricing, 0, 1);
     layout->addWidget(risk, 0, 2);
