@@ -281,6 +281,25 @@ TEST_P(PriceSplitEditorTest, ADayWhoseMidnightTheZoneSkipsIsTakenAsItsDate)
     EXPECT_EQ(count("price"), 1);
 }
 
+TEST_P(PriceSplitEditorTest, OpensCentredOnTheScreenNotOverTheView)
+{
+    // The product view in a corner of the screen.
+    QWidget view;
+    view.setGeometry(0, 0, 320, 240);
+    view.show();
+    auto rs = rows("price");
+    rs->AddNew();
+    rs->setCols("prod_id", productId);
+    QPoint offCentre(-1, -1);
+    whenModal<frmEditSplitPrice>([&](frmEditSplitPrice* d) {
+        offCentre = d->frameGeometry().center() - d->screen()->availableGeometry().center();
+        d->reject();
+    });
+    PriceSplitEditor editor(db());
+    EXPECT_FALSE(editor.ShowForm({*rs, true, 0, &view}));
+    EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
+}
+
 TEST_P(PriceSplitEditorTest, TheCloseBoxCancels)
 {
     auto rs = rows("split");

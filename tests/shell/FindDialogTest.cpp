@@ -888,6 +888,22 @@ TEST_P(FindDialogTest, TypedTextIsSearchedAndBecomesQuickEntrysName)
     EXPECT_EQ(shell::PickRecord(*ctx, {.kind = RecordKind::Contact, .showNew = true, .allowCreateNew = true, .searchText = "Smi"}, ids, names, count), -1);
 }
 
+TEST_P(FindDialogTest, QuickEntryOpensCentredOnTheScreenNotOverItsOwner)
+{
+    // The dialog it is asked from, in a corner of the screen.
+    QWidget owner;
+    owner.setGeometry(0, 0, 320, 240);
+    owner.show();
+    QPoint offCentre(-1, -1);
+    whenModal<shell::frmQuickEntry>([&](shell::frmQuickEntry* q) {
+        offCentre = q->frameGeometry().center() - q->screen()->availableGeometry().center();
+        q->reject();
+    });
+    QString name;
+    EXPECT_EQ(shell::QuickEntry(*ctx, RecordKind::Contact, QString(), name, &owner), 0);
+    EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
+}
+
 // A contact lookup field given a surname that several contacts bear opens
 // the Find dialog on them, by last name whatever the user searched by last,
 // and takes the one the user picks; the user's own choice stays remembered.

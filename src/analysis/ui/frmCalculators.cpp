@@ -8,13 +8,13 @@
 #include "analysis/RateOfReturn.h"
 #include "analysis/ResultText.h"
 #include "analysis/TaxFreeYield.h"
-#include "analysis/ui/CentredOnScreen.h"
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DecimalNumber.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/OptionCatalogue.h"
 #include "foundation/Options.h"
+#include "foundation/ui/WidgetHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -233,6 +233,8 @@ frmCalculators::frmCalculators(OptionsStore& options, QWidget* parent)
       m_options(options)
 {
     setObjectName(QStringLiteral("frmCalculators"));
+    // In the middle of the screen, not over wherever the main window stands.
+    CentreOnScreenWhenShown(this);
     setWindowTitle(QStringLiteral("Financial Calculations"));
 
     tabCalculate = new QTabWidget(this);
@@ -488,15 +490,6 @@ void frmCalculators::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void frmCalculators::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (m_placed)
-        return;
-    m_placed = true;
-    centreOnScreen(*this);
 }
 
 void frmCalculators::done(int result)

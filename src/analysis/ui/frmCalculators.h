@@ -130,7 +130,6 @@ public:
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
 private:
@@ -153,7 +152,6 @@ private:
     OptionsStore& m_options;
     positions::IncomeRates m_margin;
     BuySellLedger m_ledger;
-    bool m_placed = false;
 };
 
 /// Opens "Financial Calculations" modally over `parent` with the wait cursor

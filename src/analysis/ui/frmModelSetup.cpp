@@ -1,13 +1,13 @@
 #include "analysis/ui/frmModelSetup.h"
 
 #include "analysis/ModelComparison.h"
-#include "analysis/ui/CentredOnScreen.h"
 #include "controls/ui/frmSelect.h"
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/TypedEntries.h"
+#include "foundation/ui/WidgetHelpers.h"
 
 #include <QFont>
 #include <QGridLayout>
@@ -44,6 +44,7 @@ frmModelSetup::frmModelSetup(ModelSetupServices services, QWidget* parent)
     : QDialog(parent), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("frmModelSetup"));
+    CentreOnScreenWhenShown(this);
     setWindowTitle(QStringLiteral("Portfolio Model Setup"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
@@ -138,10 +139,6 @@ frmModelSetup::~frmModelSetup() = default;
 void frmModelSetup::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!m_placed) {
-        m_placed = true;
-        centreOnScreen(*this);
-    }
     if (m_closing)
         QTimer::singleShot(0, this, &QDialog::reject);
 }

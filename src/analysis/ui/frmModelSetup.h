@@ -69,7 +69,6 @@ private:
     std::unique_ptr<ModelSetup> m_setup;
     bool m_hasObjectives = false;
     bool m_closing = false;
-    bool m_placed = false;
     int m_loadedRow = -1;
 };
 

@@ -201,6 +201,45 @@ void CentreOnParent(QWidget* window, const QWidget* parent)
     placeWithin(window, frame, area);
 }
 
+void CentreOnScreen(QWidget* window)
+{
+    if (!window)
+        return;
+    QScreen* screen = screenOf(window, window->parentWidget());
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QRect frame(QPoint(0, 0), intendedSize(window));
+    frame.moveCenter(area.center());
+    placeWithin(window, frame, area);
+}
+
+namespace {
+
+class CentreWhenShown : public QObject {
+public:
+    explicit CentreWhenShown(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Before the window appears: it never shows over its opener first.
+        if (event->type() == QEvent::Show && watched == parent()) {
+            auto* window = static_cast<QWidget*>(watched);
+            CentreOnScreen(window);
+            window->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void CentreOnScreenWhenShown(QWidget* window)
+{
+    if (window)
+        new CentreWhenShown(window);
+}
+
 void KeepOnScreen(QWidget* window)
 {
     if (!window)

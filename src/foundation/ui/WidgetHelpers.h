@@ -56,6 +56,14 @@ bool OpenHelp(int contextId);
 /// within the workspace), or over the screen when the parent is missing or
 /// not shown yet, and wholly on that screen.
 void CentreOnParent(QWidget* window, const QWidget* parent);
+/// Places a top-level window centred on the screen its parent is shown on
+/// (its own, without a parent), wherever the parent stands: for the windows
+/// that open in the middle of the screen, not over the main window.
+void CentreOnScreen(QWidget* window);
+/// The same, done when `window` is first shown, once its size is known: for
+/// the windows whose place is the middle of the screen whoever opens them
+/// (where the user moves one afterwards, it stays).
+void CentreOnScreenWhenShown(QWidget* window);
 /// Moves a top-level window as little as needed to be wholly on its screen.
 void KeepOnScreen(QWidget* window);
 

@@ -7,6 +7,7 @@
 #include "foundation/DbError.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
+#include "foundation/ui/WidgetHelpers.h"
 #include "records/PriceSplitRows.h"
 
 #include <QCheckBox>
@@ -38,6 +39,8 @@ QString lockedMessage()
 
 frmEditSplitPrice::frmEditSplitPrice(DBase& db, QWidget* parent) : QDialog(parent), m_db(db)
 {
+    // In the middle of the screen, not over the product view that opened it.
+    CentreOnScreenWhenShown(this);
     setWindowTitle(QStringLiteral("Price/Split"));
     txtDate = new controls::vText(this);
     txtDate->setTexttype(FieldType::Date);

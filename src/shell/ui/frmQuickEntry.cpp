@@ -9,6 +9,7 @@
 #include "foundation/Vocabulary.h"
 #include "foundation/ui/AutoCapitalize.h"
 #include "foundation/ui/ChoiceControls.h"
+#include "foundation/ui/WidgetHelpers.h"
 #include "shell/RecordAccess.h"
 #include "shell/SessionDefaults.h"
 #include "shell/TextParsing.h"
@@ -26,6 +27,8 @@ namespace tavrell::shell {
 frmQuickEntry::frmQuickEntry(const FindContext& context, const SessionDefaults& defaults, QWidget* parent)
     : QDialog(parent), m_ctx(context), m_defaults(defaults)
 {
+    // In the middle of the screen, not over the dialog it was asked from.
+    CentreOnScreenWhenShown(this);
     m_contactFrame = new QWidget(this);
     txtName = new QLineEdit(m_contactFrame);
     txtCompany = new QLineEdit(m_contactFrame);
