@@ -119,7 +119,7 @@ void RecordDeletes::DeleteBillingAccount(int id)
     m_recent.RemoveFromRecent(id, RecordKind::BillingAccount);
 }
 
-bool RecordDeletes::DeleteProductRecord(int id)
+ProductDelete RecordDeletes::DeleteProductRecord(int id)
 {
     {
         DBase::Transaction tx(m_db);
@@ -128,7 +128,11 @@ bool RecordDeletes::DeleteProductRecord(int id)
         if (m_db.engine() == Engine::PostgreSQL)
             m_db.scalar(QStringLiteral("SELECT id FROM products WHERE id = ? FOR UPDATE"), {id});
         if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM trans WHERE prod_id = ?"), {id}).toLongLong() > 0)
-            return false;
+            return ProductDelete::HasTransactions;
+        // An account whose Money Market Fund is gone keeps no cash: its
+        // trades would post and their cash go nowhere.
+        if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE cash_fund = ?"), {id}).toLongLong() > 0)
+            return ProductDelete::IsAccountsCashFund;
         // Model targets of the product level (3) name the product by its id as text.
         m_db.executeQueued(QStringLiteral("DELETE FROM modeling WHERE FieldType = 3 AND Field = ?"), {QString::number(id)});
         queueSteps(m_db, id, RecordKind::Product,
@@ -139,7 +143,7 @@ bool RecordDeletes::DeleteProductRecord(int id)
     m_stamps.SetDataChanged(ChangeKind::Products);
     m_stamps.SetDataChanged(ChangeKind::Lists);
     m_recent.RemoveFromRecent(id, RecordKind::Product);
-    return true;
+    return ProductDelete::Deleted;
 }
 
 void DeleteProjectRecord(int id)
@@ -157,7 +161,7 @@ void DeleteBillingAccount(int id)
     RecordDeletes(DBase::Current(), sessionChangeStamps(), sessionRecentLists()).DeleteBillingAccount(id);
 }
 
-bool DeleteProductRecord(int id)
+ProductDelete DeleteProductRecord(int id)
 {
     return RecordDeletes(DBase::Current(), sessionChangeStamps(), sessionRecentLists()).DeleteProductRecord(id);
 }

@@ -10,6 +10,10 @@ namespace tavrell::shell {
 
 class RecentLists;
 
+/// What a product's delete came to: a product that trades or an account's
+/// cash still name stays.
+enum class ProductDelete { Deleted, HasTransactions, IsAccountsCashFund };
+
 /// Deleting a project, investment account or billing account (rows of
 /// `files`) together with the rows it owns in other tables. Each delete is
 /// one transaction: when any statement fails, nothing is removed, the error
@@ -34,9 +38,10 @@ public:
 
     /// The product's user-field values, prices, splits, model targets and
     /// memberships in product lists, then the product. A product with rows
-    /// of `trans` is not deleted: the check runs inside the transaction, so
-    /// a trade posted meanwhile stops it too. False when it had trades.
-    bool DeleteProductRecord(int id);
+    /// of `trans`, or one an account keeps its cash in, is not deleted: the
+    /// checks run inside the transaction, so a trade posted meanwhile stops
+    /// it too.
+    ProductDelete DeleteProductRecord(int id);
 
 private:
     DBase& m_db;
@@ -52,6 +57,6 @@ void QueueListMembershipDeletes(DBase& db, int id, RecordKind kind);
 void DeleteProjectRecord(int id);
 void DeleteAccountRecord(int id);
 void DeleteBillingAccount(int id);
-bool DeleteProductRecord(int id);
+ProductDelete DeleteProductRecord(int id);
 
 } // namespace tavrell::shell

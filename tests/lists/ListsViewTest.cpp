@@ -230,7 +230,7 @@ TEST_P(ListsViewTest, ARecordDeletedElsewhereLeavesItsListWithItsTotal)
 
     shell::RecentLists recent;
     shell::RecordDeletes deletes(db(), *m_stamps, recent);
-    ASSERT_TRUE(deletes.DeleteProductRecord(products.at(1)));
+    ASSERT_EQ(deletes.DeleteProductRecord(products.at(1)), shell::ProductDelete::Deleted);
     m_view->tbActivate();  // the user comes back from the products
     EXPECT_TRUE(listNames().contains("Beta=2")) << listNames().join(", ").toStdString();
     clickList("Beta");

@@ -360,15 +360,33 @@ TEST_P(ProductsViewTest, TheRatingTitlesAreTheOfficesAsStoredWhenTheWindowOpens)
 
 TEST_P(ProductsViewTest, DeletingAProduct)
 {
+    // A product that trades, and a fund an account keeps its cash in (not
+    // traded yet: the account's trades would move no cash), both stay.
     const int traded = addProduct("TRD");
     addLot(traded);
-    open(traded);
-    messages.answer(vbYes);
-    view->tbDelete();
-    EXPECT_EQ(messages.titles().last(), "Cannot delete TRD Corp");
-    EXPECT_EQ(messages.texts().last(), "\"TRD Corp\" cannot be deleted due to one or more existing transactions records.\n\n"
-                                       "Delete any affected transactions records and try again.");
-    EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE id = ?", traded), 1);
+    const int fund = addProduct("MMF");
+    db().Execute("INSERT INTO files (intype, accnum, ownerid, cash_fund) VALUES (2, 'MMF-1', 0, ?)", {fund});
+    const struct {
+        int id;
+        const char* title;
+        const char* text;
+    } refusals[] = {
+        {traded, "Cannot delete TRD Corp",
+         "\"TRD Corp\" cannot be deleted due to one or more existing transactions records.\n\n"
+         "Delete any affected transactions records and try again."},
+        {fund, "Cannot delete MMF Corp",
+         "\"MMF Corp\" cannot be deleted: it is the Money Market Fund of one or more investment accounts.\n\n"
+         "Choose another Money Market Fund for those accounts and try again."},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.title);
+        open(r.id);
+        messages.answer(vbYes);
+        view->tbDelete();
+        EXPECT_EQ(messages.titles().last(), r.title);
+        EXPECT_EQ(messages.texts().last(), r.text);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE id = ?", r.id), 1);
+    }
 
     const int id = addProduct("DEL");
     const auto dependants = [&] {

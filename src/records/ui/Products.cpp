@@ -950,20 +950,30 @@ recordview::DeleteQuestion Products::deleteQuestion() const
 recordview::DeleteOutcome Products::removeRecord()
 {
     const QString title = m_product.fields.title;
-    bool deleted = false;
+    shell::ProductDelete outcome = shell::ProductDelete::Deleted;
     try {
         HourglassOn();
-        deleted = shell::RecordDeletes(m_services.db, m_services.stamps, m_services.recent).DeleteProductRecord(ProductID);
+        outcome = shell::RecordDeletes(m_services.db, m_services.stamps, m_services.recent).DeleteProductRecord(ProductID);
         HourglassOff();
     } catch (const DbError& e) {
         HourglassOff();
         AppMsgBox(QStringLiteral("The product could not be deleted.\n\n") + e.text(), vbOKOnly | vbExclamation);
         return recordview::DeleteOutcome::Failed;
     }
-    if (!deleted) {
+    const QString quoted = QStringLiteral("\"") + title + QStringLiteral("\"");
+    switch (outcome) {
+    case shell::ProductDelete::Deleted:
+        break;
+    case shell::ProductDelete::HasTransactions: {
         const QString label = QStringLiteral("transactions");
-        AppMsgBox(QStringLiteral("\"") + title + QStringLiteral("\" cannot be deleted due to one or more existing ") + label
+        AppMsgBox(quoted + QStringLiteral(" cannot be deleted due to one or more existing ") + label
                       + QStringLiteral(" records.\n\nDelete any affected ") + label + QStringLiteral(" records and try again."),
+                  vbOKOnly | vbInformation, QStringLiteral("Cannot delete ") + title);
+        return recordview::DeleteOutcome::Failed;
+    }
+    case shell::ProductDelete::IsAccountsCashFund:
+        AppMsgBox(quoted + QStringLiteral(" cannot be deleted: it is the Money Market Fund of one or more investment "
+                                          "accounts.\n\nChoose another Money Market Fund for those accounts and try again."),
                   vbOKOnly | vbInformation, QStringLiteral("Cannot delete ") + title);
         return recordview::DeleteOutcome::Failed;
     }
