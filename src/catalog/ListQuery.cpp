@@ -946,6 +946,34 @@ QString ListQueryBuilder::selectAndFrom(const ListDefinition& def, QString* keyC
     return select + QStringLiteral(" FROM ") + from;
 }
 
+bool ListQueryBuilder::isNumberKeyField(const QString& tableName, const QString& fieldName) const
+{
+    FieldMap* map = m_dictionary.GetFieldMap(tableName);
+    if (!map)
+        map = m_dictionary.GetFieldMap(tableName.toLower());
+    if (!map || !map->IsUDF)
+        return false;
+    const std::shared_ptr<DataField> field = map->GetField(fieldName);
+    return field && (field->DataType() == FieldType::Number || field->DataType() == FieldType::Currency);
+}
+
+// A number or amount user field's key ordered as its number: an empty value
+// first, then the negatives, then the rest; keys of one sign by their length,
+// then by their digits, which go the other way round among negatives (text
+// order put -1 before -5 and a key past 20 whole digits among the small ones).
+QString ListQueryBuilder::numberKeyOrder(const QString& key, bool descending) const
+{
+    const QString up = m_dialect.sortDirection(descending);
+    const QString down = m_dialect.sortDirection(!descending);
+    const QString negative = QStringLiteral("%1 LIKE '-%'").arg(key);
+    return QStringList{
+        QStringLiteral("CASE WHEN %1 IS NULL OR %1 = '' THEN 0 WHEN %2 THEN 1 ELSE 2 END").arg(key, negative) + up,
+        QStringLiteral("CASE WHEN %2 THEN -length(%1) ELSE length(%1) END").arg(key, negative) + up,
+        QStringLiteral("CASE WHEN %2 THEN NULL ELSE %1 END").arg(key, negative) + up,
+        QStringLiteral("CASE WHEN %2 THEN %1 END").arg(key, negative) + down,
+    }.join(QStringLiteral(", "));
+}
+
 QString ListQueryBuilder::orderBy(const ListDefinition& def) const
 {
     // Grouped by contact, a contact sorts by its first value in the order
@@ -958,6 +986,10 @@ QString ListQueryBuilder::orderBy(const ListDefinition& def) const
             continue;
         QString key = perContact ? perContactValue(s.tableName, s.fieldName, s.descending ? "MAX" : "MIN")
                                  : column(s.tableName, s.fieldName);
+        if (isNumberKeyField(s.tableName, s.fieldName)) {
+            items << numberKeyOrder(key, s.descending);
+            continue;
+        }
         if (const ColumnDef* c = columnDef(s.tableName, s.fieldName); c && isTextColumn(c->type))
             key = m_dialect.caselessOrder(key);
         items << key + m_dialect.sortDirection(s.descending);

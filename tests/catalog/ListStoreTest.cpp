@@ -11,6 +11,7 @@
 #include "support/ScriptedMessages.h"
 
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -67,6 +68,16 @@ protected:
             ids << rs->Cols(run.query.keyColumn).toInt();
         EXPECT_EQ(CountListQuery(db(), run.query), ids.size());
         return ids;
+    }
+    /// The names of the records `def` finds, in the order it lists them.
+    QStringList listed(ListStore& store, ListDefinition def, const QHash<qint32, QString>& names)
+    {
+        const ListRun run = store.RunListQuery(def);
+        QStringList out;
+        auto rs = db().OpenRecordset(run.query.sql, run.query.params);
+        for (; !rs->eof(); rs->MoveNext())
+            out << names.value(rs->Cols(run.query.keyColumn).toInt());
+        return out;
     }
     ListDefinition contacts(QList<ListCondition> conditions)
     {
@@ -203,6 +214,41 @@ TEST_P(ListStoreTest, NumberUserFieldsCompareByTheirValues)
     }
     EXPECT_EQ(found(contacts({t.condition("clntudf", "udf5", "LIKE", -0.5)})), QSet<qint32>{ids.value("-0.5")});
     EXPECT_EQ(found(contacts({t.condition("clntudf", "udf5", "NONE")})).contains(emptied), true) << "an emptied value is empty";
+}
+
+// A list sorted by a number or amount user field ordered the stored keys as
+// texts: a negative key is its magnitude's digits with "-" in front, so
+// going up -1 came before -5 and -10, and a key past 20 whole digits sorted
+// among the small ones of its first digits.
+TEST_P(ListStoreTest, ListsSortedByANumberUserFieldGoByTheValue)
+{
+    t.userFields.contact.append({"udf5", "Score", FieldType::Number});
+    t.userFields.contact.append({"udf6", "Pledge", FieldType::Currency, 2});
+    t.dd.BuildFieldMaps(t.sources);
+    const QStringList values{"-1234567890123456789012345", "-10", "-5", "-1", "-0.5", "0", "0.25", "3", "25",
+                             "922337203685477.5", "1234567890123456789012345"};
+    QHash<qint32, QString> names;
+    for (const QString& v : values) {
+        const qint32 id = addContact(v);
+        names.insert(id, v);
+        db().Execute("UPDATE clntudf SET udf5 = ?, udf6 = ? WHERE id = ?",
+                     {ToSortKey(v, FieldType::Number), ToSortKey(v, FieldType::Currency), id});
+    }
+    const qint32 emptied = addContact("emptied");
+    names.insert(emptied, "emptied");
+    db().Execute("UPDATE clntudf SET udf5 = '', udf6 = '' WHERE id = ?", {emptied});
+    ListStore store(db(), t.dd, Visibility::owners({7}));
+    for (const char* field : {"udf5", "udf6"}) {
+        for (const bool descending : {false, true}) {
+            ListDefinition def = contacts({t.condition("clients", "PersType", "LIKE", "Client")});
+            def.outputFields.AddField("Surname", "Last Name", FieldType::Text, {.table = "clients"});
+            def.sort[0] = {field, "clntudf", descending};
+            QStringList expected = QStringList{"emptied"} + values;
+            if (descending)
+                std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(listed(store, def, names), expected) << field << (descending ? " going down" : " going up");
+        }
+    }
 }
 
 // "not equal to" on a user field found a value the user had emptied but
