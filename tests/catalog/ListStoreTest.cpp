@@ -251,6 +251,24 @@ TEST_P(ListStoreTest, ListsSortedByANumberUserFieldGoByTheValue)
     }
 }
 
+// A list sorted by a text orders accented letters without regard to case on
+// an office file as on a server: the office file's own collation folds only
+// ASCII letters, so Ébert came before éa there and after it on a server.
+TEST_P(ListStoreTest, ListsSortAccentedTextsAlikeOnBothEngines)
+{
+    QHash<qint32, QString> names;
+    for (const QString& n : {QStringLiteral("\u00E9a"), QStringLiteral("Zed"), QStringLiteral("\u00C9bert"), QStringLiteral("adam"),
+                             QStringLiteral("Eve"), QStringLiteral("\u00E9b")})
+        names.insert(addContact(n), n);
+    ListStore store(db(), t.dd, Visibility::owners({7}));
+    ListDefinition def = contacts({t.condition("clients", "PersType", "LIKE", "Client")});
+    def.sort[0] = {"Surname", "clients", false};
+    const QStringList up{"adam", "Eve", "Zed", QStringLiteral("\u00E9a"), QStringLiteral("\u00E9b"), QStringLiteral("\u00C9bert")};
+    EXPECT_EQ(listed(store, def, names), up);
+    def.sort[0].descending = true;
+    EXPECT_EQ(listed(store, def, names), QStringList(up.crbegin(), up.crend()));
+}
+
 // "not equal to" on a user field found a value the user had emptied but
 // not one never set (a null, or no user-field row at all), though both show
 // empty and "is empty" finds both.
