@@ -237,16 +237,22 @@ TEST_P(ListStoreTest, ListsSortedByANumberUserFieldGoByTheValue)
     const qint32 emptied = addContact("emptied");
     names.insert(emptied, "emptied");
     db().Execute("UPDATE clntudf SET udf5 = '', udf6 = '' WHERE id = ?", {emptied});
+    // A list of contacts by their history entries keeps each contact once, by its first value.
+    db().Execute("INSERT INTO history (client_id, userid, pertains) SELECT id, 7, 'a' FROM clients");
+    db().Execute("INSERT INTO history (client_id, userid, pertains) SELECT id, 7, 'b' FROM clients");
     ListStore store(db(), t.dd, Visibility::owners({7}));
-    for (const char* field : {"udf5", "udf6"}) {
-        for (const bool descending : {false, true}) {
-            ListDefinition def = contacts({t.condition("clients", "PersType", "LIKE", "Client")});
-            def.outputFields.AddField("Surname", "Last Name", FieldType::Text, {.table = "clients"});
-            def.sort[0] = {field, "clntudf", descending};
-            QStringList expected = QStringList{"emptied"} + values;
-            if (descending)
-                std::reverse(expected.begin(), expected.end());
-            EXPECT_EQ(listed(store, def, names), expected) << field << (descending ? " going down" : " going up");
+    for (const int flags : {0x61, 0x69}) {
+        for (const char* field : {"udf5", "udf6"}) {
+            for (const bool descending : {false, true}) {
+                ListDefinition def = contacts({t.condition("clients", "PersType", "LIKE", "Client")});
+                def.tableFlags = flags;
+                def.outputFields.AddField("Surname", "Last Name", FieldType::Text, {.table = "clients"});
+                def.sort[0] = {field, "clntudf", descending};
+                QStringList expected = QStringList{"emptied"} + values;
+                if (descending)
+                    std::reverse(expected.begin(), expected.end());
+                EXPECT_EQ(listed(store, def, names), expected) << flags << " " << field << (descending ? " going down" : " going up");
+            }
         }
     }
 }
