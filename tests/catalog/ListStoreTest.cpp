@@ -392,12 +392,7 @@ TEST_P(ListStoreTest, ContactsWithoutTheSortValueComeFirstGoingUp)
     def.outputFields.AddField("Surname", "Last Name", FieldType::Text, {.table = "clients"});
     const auto order = [&](bool descending) {
         def.sort[0] = {"Field1", "clients", descending};
-        const ListRun run = store.RunListQuery(def);
-        QStringList listed;
-        auto rs = db().OpenRecordset(run.query.sql, run.query.params);
-        for (; !rs->eof(); rs->MoveNext())
-            listed << names.value(rs->Cols(run.query.keyColumn).toInt());
-        return listed;
+        return listed(store, def, names);
     };
     EXPECT_EQ(order(false), (QStringList{"Adams", "Clark", "Baker"}));
     EXPECT_EQ(order(true), (QStringList{"Baker", "Clark", "Adams"}));
