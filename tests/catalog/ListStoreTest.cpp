@@ -765,6 +765,23 @@ TEST_P(ListStoreTest, MemberRowsInBatchesWithStatuses)
     EXPECT_FALSE(LoadListContacts(db(), list, 4, 0, Visibility::owners({7})));
 }
 
+// A list's contacts, as a call list and the report selection read them,
+// come by name beyond ASCII in the order a server gives them, on an office
+// file too: its collation folds only ASCII letters.
+TEST_P(ListStoreTest, AListsContactsComeByNameAlikeOnBothEngines)
+{
+    QList<qint32> members;
+    for (const QString& n : {QStringLiteral("\u00E9a"), QStringLiteral("Zed"), QStringLiteral("\u00C9bert"), QStringLiteral("Eve")})
+        members << addContact(n);
+    const qint32 list = addList("Callers", 0, members);
+    auto contacts = LoadListContacts(db(), list, 0, 0, Visibility::owners({7}));
+    ASSERT_TRUE(contacts);
+    QStringList names;
+    for (; !contacts->eof(); contacts->MoveNext())
+        names << contacts->Cols("Surname").toString();
+    EXPECT_EQ(names, (QStringList{"Eve", "Zed", QStringLiteral("\u00E9a"), QStringLiteral("\u00C9bert")}));
+}
+
 TEST_P(ListStoreTest, SelectListPicksAndEditsMemberships)
 {
     addList("Zeta", 0, {});
