@@ -974,6 +974,17 @@ QString ListQueryBuilder::numberKeyOrder(const QString& key, bool descending) co
     }.join(QStringLiteral(", "));
 }
 
+// A contact's least (going up) or greatest (going down) number key among
+// its rows. As texts the least of two negatives was the one nearer 0: among
+// the negatives the text order is the other way round. Keys of one length
+// are meant (every value below 10^20).
+QString ListQueryBuilder::numberKeyPerContact(const QString& col, bool descending)
+{
+    if (descending)
+        return QStringLiteral("CASE WHEN MAX(%1) LIKE '-%' THEN MIN(CASE WHEN %1 LIKE '-%' THEN %1 END) ELSE MAX(%1) END").arg(col);
+    return QStringLiteral("CASE WHEN MIN(%1) LIKE '-%' THEN MAX(CASE WHEN %1 LIKE '-%' THEN %1 END) ELSE MIN(%1) END").arg(col);
+}
+
 QString ListQueryBuilder::orderBy(const ListDefinition& def) const
 {
     // Grouped by contact, a contact sorts by its first value in the order
@@ -984,9 +995,11 @@ QString ListQueryBuilder::orderBy(const ListDefinition& def) const
         const ListSortField& s = def.sort[slot];
         if (s.fieldName.isEmpty())
             continue;
-        QString key = perContact ? perContactValue(s.tableName, s.fieldName, s.descending ? "MAX" : "MIN")
+        const bool numberKey = isNumberKeyField(s.tableName, s.fieldName);
+        QString key = perContact ? (numberKey ? numberKeyPerContact(column(s.tableName, s.fieldName), s.descending)
+                                              : perContactValue(s.tableName, s.fieldName, s.descending ? "MAX" : "MIN"))
                                  : column(s.tableName, s.fieldName);
-        if (isNumberKeyField(s.tableName, s.fieldName)) {
+        if (numberKey) {
             items << numberKeyOrder(key, s.descending);
             continue;
         }

@@ -257,6 +257,37 @@ TEST_P(ListStoreTest, ListsSortedByANumberUserFieldGoByTheValue)
     }
 }
 
+// Kept once per contact, a list sorted by an account's number user field
+// places each contact by its least value going up and its greatest going
+// down; as texts the least of two negatives was the one nearer 0.
+TEST_P(ListStoreTest, ContactsKeptOnceSortByTheirLeastOrGreatestNumber)
+{
+    t.userFields.account.append({"udf1", "Balance", FieldType::Number});
+    t.dd.BuildFieldMaps(t.sources);
+    QHash<qint32, QString> names;
+    const auto contactWith = [&](const QString& name, const QStringList& balances) {
+        const qint32 id = addContact(name);
+        names.insert(id, name);
+        for (const QString& b : balances)
+            db().Execute("INSERT INTO acctudf (id, udf1) VALUES (?, ?)",
+                         {addAccount(id, "A-" + name), b.isEmpty() ? QString() : ToSortKey(b, FieldType::Number)});
+    };
+    contactWith("twoNegatives", {"-5", "-10"});
+    contactWith("oneNegative", {"-7"});
+    contactWith("mixed", {"3", "-1"});
+    contactWith("positives", {"2", "8"});
+    contactWith("emptied", {""});
+    ListStore store(db(), t.dd, Visibility::owners({7}));
+    ListDefinition def;
+    def.tableFlags = 0x361;
+    def.contactsOnly = true;
+    def.conditions = {t.condition("accounts", "accnum", "LIKE", "A-*")};
+    def.sort[0] = {"udf1", "acctudf", false};
+    EXPECT_EQ(listed(store, def, names), (QStringList{"emptied", "twoNegatives", "oneNegative", "mixed", "positives"}));
+    def.sort[0].descending = true;
+    EXPECT_EQ(listed(store, def, names), (QStringList{"positives", "mixed", "twoNegatives", "oneNegative", "emptied"}));
+}
+
 // A list sorted by a text orders accented letters without regard to case on
 // an office file as on a server: the office file's own collation folds only
 // ASCII letters, so Ébert came before éa there and after it on a server.
