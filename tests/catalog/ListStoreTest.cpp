@@ -79,6 +79,16 @@ protected:
             out << names.value(rs->Cols(run.query.keyColumn).toInt());
         return out;
     }
+    /// The owners of accounts numbered "A-" something, each contact once, in the order of `sort`.
+    ListDefinition ownersOfAAccounts(const ListSortField& sort)
+    {
+        ListDefinition def;
+        def.tableFlags = 0x361;
+        def.contactsOnly = true;
+        def.conditions = {t.condition("accounts", "accnum", "LIKE", "A-*")};
+        def.sort[0] = sort;
+        return def;
+    }
     ListDefinition contacts(QList<ListCondition> conditions)
     {
         ListDefinition def;
@@ -278,11 +288,7 @@ TEST_P(ListStoreTest, ContactsKeptOnceSortByTheirLeastOrGreatestNumber)
     contactWith("positives", {"2", "8"});
     contactWith("emptied", {""});
     ListStore store(db(), t.dd, Visibility::owners({7}));
-    ListDefinition def;
-    def.tableFlags = 0x361;
-    def.contactsOnly = true;
-    def.conditions = {t.condition("accounts", "accnum", "LIKE", "A-*")};
-    def.sort[0] = {"udf1", "acctudf", false};
+    ListDefinition def = ownersOfAAccounts({"udf1", "acctudf", false});
     EXPECT_EQ(listed(store, def, names), (QStringList{"emptied", "twoNegatives", "oneNegative", "mixed", "positives"}));
     def.sort[0].descending = true;
     EXPECT_EQ(listed(store, def, names), (QStringList{"positives", "mixed", "twoNegatives", "oneNegative", "emptied"}));
@@ -650,11 +656,7 @@ TEST_P(ListStoreTest, ContactsOnlyListsReadBackTheirFileConditions)
     addAccount(owner, "A-2");
     addAccount(addContact("Other"), "B-1");
     ListStore store(db(), t.dd, Visibility::owners({7}));
-    ListDefinition def;
-    def.tableFlags = 0x361;
-    def.contactsOnly = true;
-    def.conditions = {t.condition("accounts", "accnum", "LIKE", "A-*")};
-    def.sort[0] = {"accnum", "accounts", false};
+    ListDefinition def = ownersOfAAccounts({"accnum", "accounts", false});
     const ListRun run = store.RunListQuery(def);
     const qint32 id = store.SaveListDefinition(0, "Owners of A", def, 7, &run.query);
     EXPECT_EQ(members(id), QList<qint32>{owner});
