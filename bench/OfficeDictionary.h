@@ -35,15 +35,24 @@ public:
             {QStringLiteral("udf3"), QStringLiteral("Metals"), FieldType::MultipleChoice},
             {QStringLiteral("udf4"), QStringLiteral("Nickname"), FieldType::Text},
         };
+        QList<catalog::UserFieldDefinition> account; ///< none unless a test adds them
+        const QList<catalog::UserFieldDefinition>* of(const QString& table) const
+        {
+            if (table == QLatin1String("clntudf"))
+                return &contact;
+            return table == QLatin1String("acctudf") ? &account : nullptr;
+        }
         int GetNumUDFs(const QString& table, qint32) const override
         {
-            return table == QLatin1String("clntudf") ? int(contact.size()) : 0;
+            const auto* fields = of(table);
+            return fields ? int(fields->size()) : 0;
         }
         bool FillUDF(const QString& table, qint32, int row, catalog::UserFieldDefinition& d) const override
         {
-            if (table != QLatin1String("clntudf") || row < 1 || row > contact.size())
+            const auto* fields = of(table);
+            if (!fields || row < 1 || row > fields->size())
                 return false;
-            d = contact.at(row - 1);
+            d = fields->at(row - 1);
             return true;
         }
     };

@@ -168,7 +168,10 @@ std::unique_ptr<RecSet> LoadListContacts(DBase& db, qint32 listId, int listType,
     else
         return nullptr;
     Visibility::restrict(sql, params, visibility.condition(u"clients.userid"));
-    sql += QStringLiteral(" ORDER BY clients.Surname, clients.Name");
+    // Names beyond ASCII in the order a server gives them, on an office file too.
+    const SqlDialect& dialect = db.dialect();
+    sql += QStringLiteral(" ORDER BY ") + dialect.caselessOrder(QStringLiteral("clients.Surname")) + QStringLiteral(", ")
+           + dialect.caselessOrder(QStringLiteral("clients.Name"));
     return db.OpenRecordset(sql, params);
 }
 

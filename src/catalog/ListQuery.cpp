@@ -946,6 +946,45 @@ QString ListQueryBuilder::selectAndFrom(const ListDefinition& def, QString* keyC
     return select + QStringLiteral(" FROM ") + from;
 }
 
+bool ListQueryBuilder::isNumberKeyField(const QString& tableName, const QString& fieldName) const
+{
+    FieldMap* map = m_dictionary.GetFieldMap(tableName);
+    if (!map)
+        map = m_dictionary.GetFieldMap(tableName.toLower());
+    if (!map || !map->IsUDF)
+        return false;
+    const std::shared_ptr<DataField> field = map->GetField(fieldName);
+    return field && (field->DataType() == FieldType::Number || field->DataType() == FieldType::Currency);
+}
+
+// A number or amount user field's key ordered as its number: an empty value
+// first, then the negatives, then the rest; keys of one sign by their length,
+// then by their digits, which go the other way round among negatives (text
+// order put -1 before -5 and a key past 20 whole digits among the small ones).
+QString ListQueryBuilder::numberKeyOrder(const QString& key, bool descending) const
+{
+    const QString up = m_dialect.sortDirection(descending);
+    const QString down = m_dialect.sortDirection(!descending);
+    const QString negative = QStringLiteral("%1 LIKE '-%'").arg(key);
+    return QStringList{
+        QStringLiteral("CASE WHEN %1 IS NULL OR %1 = '' THEN 0 WHEN %2 THEN 1 ELSE 2 END").arg(key, negative) + up,
+        QStringLiteral("CASE WHEN %2 THEN -length(%1) ELSE length(%1) END").arg(key, negative) + up,
+        QStringLiteral("CASE WHEN %2 THEN NULL ELSE %1 END").arg(key, negative) + up,
+        QStringLiteral("CASE WHEN %2 THEN %1 END").arg(key, negative) + down,
+    }.join(QStringLiteral(", "));
+}
+
+// A contact's least (going up) or greatest (going down) number key among
+// its rows. As texts the least of two negatives was the one nearer 0: among
+// the negatives the text order is the other way round. Keys of one length
+// are meant (every value below 10^20).
+QString ListQueryBuilder::numberKeyPerContact(const QString& col, bool descending)
+{
+    if (descending)
+        return QStringLiteral("CASE WHEN MAX(%1) LIKE '-%' THEN MIN(CASE WHEN %1 LIKE '-%' THEN %1 END) ELSE MAX(%1) END").arg(col);
+    return QStringLiteral("CASE WHEN MIN(%1) LIKE '-%' THEN MAX(CASE WHEN %1 LIKE '-%' THEN %1 END) ELSE MIN(%1) END").arg(col);
+}
+
 QString ListQueryBuilder::orderBy(const ListDefinition& def) const
 {
     // Grouped by contact, a contact sorts by its first value in the order
@@ -956,8 +995,14 @@ QString ListQueryBuilder::orderBy(const ListDefinition& def) const
         const ListSortField& s = def.sort[slot];
         if (s.fieldName.isEmpty())
             continue;
-        QString key = perContact ? perContactValue(s.tableName, s.fieldName, s.descending ? "MAX" : "MIN")
+        const bool numberKey = isNumberKeyField(s.tableName, s.fieldName);
+        QString key = perContact ? (numberKey ? numberKeyPerContact(column(s.tableName, s.fieldName), s.descending)
+                                              : perContactValue(s.tableName, s.fieldName, s.descending ? "MAX" : "MIN"))
                                  : column(s.tableName, s.fieldName);
+        if (numberKey) {
+            items << numberKeyOrder(key, s.descending);
+            continue;
+        }
         if (const ColumnDef* c = columnDef(s.tableName, s.fieldName); c && isTextColumn(c->type))
             key = m_dialect.caselessOrder(key);
         items << key + m_dialect.sortDirection(s.descending);

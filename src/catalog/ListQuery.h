@@ -245,6 +245,9 @@ private:
     static bool oncePerContact(const ListDefinition& definition);
     QString perContactValue(const QString& tableName, const QString& fieldName, const char* aggregate) const;
     QString orderBy(const ListDefinition& definition) const;
+    bool isNumberKeyField(const QString& tableName, const QString& fieldName) const;
+    QString numberKeyOrder(const QString& key, bool descending) const;
+    static QString numberKeyPerContact(const QString& column, bool descending);
 
     DataDictionary& m_dictionary;
     const Schema& m_schema;

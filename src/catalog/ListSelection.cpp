@@ -40,7 +40,8 @@ QList<ListSelection::Item> ListSelection::fill(qint32 employeeId)
     QList<Item> items;
     auto read = [&](const QString& extra, const QVariantList& extraParams, bool ticked) {
         QSqlQuery q = m_db.run(QStringLiteral("SELECT id, ListName, ListType FROM lists WHERE ") + where + extra
-                                   + QStringLiteral(" ORDER BY ListName, id"),
+                                   + QStringLiteral(" ORDER BY ") + m_db.dialect().caselessOrder(QStringLiteral("ListName"))
+                                   + QStringLiteral(", id"),
                                params + extraParams, true);
         while (q.next())
             items.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt(), ticked});

@@ -268,7 +268,9 @@ QString SqlDialect::caselessOrder(const QString& expression) const
 {
     if (m_engine == Engine::PostgreSQL)
         return QStringLiteral("lower((%1)::text)").arg(expression);
-    return expression;
+    // NOCASE folds only ASCII letters: Ébert sorted before éa, where a
+    // server sorts it after.
+    return QStringLiteral("%1(%2)").arg(QLatin1String(CaseFoldFunction), expression);
 }
 
 QString SqlDialect::sortDirection(bool descending) const

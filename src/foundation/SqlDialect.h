@@ -124,7 +124,8 @@ public:
     /// citext lowers both sides of every comparison, which makes sorting a
     /// long result several times slower than the query itself; the lower case
     /// taken once per row (`lower(expression::text)`) sorts exactly alike. On
-    /// SQLite the expression (its NOCASE collation).
+    /// SQLite the case-folded expression, which orders letters beyond ASCII
+    /// as a server does (NOCASE folds only ASCII ones).
     QString caselessOrder(const QString& expression) const;
     /// The direction of a sort term, " ASC" or " DESC", with empty values
     /// where SQLite sorts them (first going up, last going down): PostgreSQL

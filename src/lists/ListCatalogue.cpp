@@ -34,7 +34,8 @@ QList<ListEntry> ReadListCatalogue(DBase& db, const Visibility& visibility, cons
         params << employeeId;
     }
     Visibility::restrict(sql, params, visibility.condition(u"UserID"));
-    sql += QStringLiteral(" ORDER BY ListName, id");
+    // Names beyond ASCII in the order a server gives them, on an office file too.
+    sql += QStringLiteral(" ORDER BY ") + db.dialect().caselessOrder(QStringLiteral("ListName")) + QStringLiteral(", id");
     QList<ListEntry> out;
     QSqlQuery q = db.run(sql, params, /*forwardOnly*/ true);
     while (q.next()) {

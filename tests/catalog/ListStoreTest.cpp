@@ -11,6 +11,7 @@
 #include "support/ScriptedMessages.h"
 
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -67,6 +68,26 @@ protected:
             ids << rs->Cols(run.query.keyColumn).toInt();
         EXPECT_EQ(CountListQuery(db(), run.query), ids.size());
         return ids;
+    }
+    /// The names of the records `def` finds, in the order it lists them.
+    QStringList listed(ListStore& store, ListDefinition def, const QHash<qint32, QString>& names)
+    {
+        const ListRun run = store.RunListQuery(def);
+        QStringList out;
+        auto rs = db().OpenRecordset(run.query.sql, run.query.params);
+        for (; !rs->eof(); rs->MoveNext())
+            out << names.value(rs->Cols(run.query.keyColumn).toInt());
+        return out;
+    }
+    /// The owners of accounts numbered "A-" something, each contact once, in the order of `sort`.
+    ListDefinition ownersOfAAccounts(const ListSortField& sort)
+    {
+        ListDefinition def;
+        def.tableFlags = 0x361;
+        def.contactsOnly = true;
+        def.conditions = {t.condition("accounts", "accnum", "LIKE", "A-*")};
+        def.sort[0] = sort;
+        return def;
     }
     ListDefinition contacts(QList<ListCondition> conditions)
     {
@@ -205,6 +226,92 @@ TEST_P(ListStoreTest, NumberUserFieldsCompareByTheirValues)
     EXPECT_EQ(found(contacts({t.condition("clntudf", "udf5", "NONE")})).contains(emptied), true) << "an emptied value is empty";
 }
 
+// A list sorted by a number or amount user field ordered the stored keys as
+// texts: a negative key is its magnitude's digits with "-" in front, so
+// going up -1 came before -5 and -10, and a key past 20 whole digits sorted
+// among the small ones of its first digits.
+TEST_P(ListStoreTest, ListsSortedByANumberUserFieldGoByTheValue)
+{
+    t.userFields.contact.append({"udf5", "Score", FieldType::Number});
+    t.userFields.contact.append({"udf6", "Pledge", FieldType::Currency, 2});
+    t.dd.BuildFieldMaps(t.sources);
+    const QStringList values{"-1234567890123456789012345", "-10", "-5", "-1", "-0.5", "0", "0.25", "3", "25",
+                             "922337203685477.5", "1234567890123456789012345"};
+    QHash<qint32, QString> names;
+    for (const QString& v : values) {
+        const qint32 id = addContact(v);
+        names.insert(id, v);
+        db().Execute("UPDATE clntudf SET udf5 = ?, udf6 = ? WHERE id = ?",
+                     {ToSortKey(v, FieldType::Number), ToSortKey(v, FieldType::Currency), id});
+    }
+    const qint32 emptied = addContact("emptied");
+    names.insert(emptied, "emptied");
+    db().Execute("UPDATE clntudf SET udf5 = '', udf6 = '' WHERE id = ?", {emptied});
+    // A list of contacts by their history entries keeps each contact once, by its first value.
+    db().Execute("INSERT INTO history (client_id, userid, pertains) SELECT id, 7, 'a' FROM clients");
+    db().Execute("INSERT INTO history (client_id, userid, pertains) SELECT id, 7, 'b' FROM clients");
+    ListStore store(db(), t.dd, Visibility::owners({7}));
+    for (const int flags : {0x61, 0x69}) {
+        for (const char* field : {"udf5", "udf6"}) {
+            for (const bool descending : {false, true}) {
+                ListDefinition def = contacts({t.condition("clients", "PersType", "LIKE", "Client")});
+                def.tableFlags = flags;
+                def.outputFields.AddField("Surname", "Last Name", FieldType::Text, {.table = "clients"});
+                def.sort[0] = {field, "clntudf", descending};
+                QStringList expected = QStringList{"emptied"} + values;
+                if (descending)
+                    std::reverse(expected.begin(), expected.end());
+                EXPECT_EQ(listed(store, def, names), expected) << flags << " " << field << (descending ? " going down" : " going up");
+            }
+        }
+    }
+}
+
+// Kept once per contact, a list sorted by an account's number user field
+// places each contact by its least value going up and its greatest going
+// down; as texts the least of two negatives was the one nearer 0.
+TEST_P(ListStoreTest, ContactsKeptOnceSortByTheirLeastOrGreatestNumber)
+{
+    t.userFields.account.append({"udf1", "Balance", FieldType::Number});
+    t.dd.BuildFieldMaps(t.sources);
+    QHash<qint32, QString> names;
+    const auto contactWith = [&](const QString& name, const QStringList& balances) {
+        const qint32 id = addContact(name);
+        names.insert(id, name);
+        for (const QString& b : balances)
+            db().Execute("INSERT INTO acctudf (id, udf1) VALUES (?, ?)",
+                         {addAccount(id, "A-" + name), b.isEmpty() ? QString() : ToSortKey(b, FieldType::Number)});
+    };
+    contactWith("twoNegatives", {"-5", "-10"});
+    contactWith("oneNegative", {"-7"});
+    contactWith("mixed", {"3", "-1"});
+    contactWith("positives", {"2", "8"});
+    contactWith("emptied", {""});
+    ListStore store(db(), t.dd, Visibility::owners({7}));
+    ListDefinition def = ownersOfAAccounts({"udf1", "acctudf", false});
+    EXPECT_EQ(listed(store, def, names), (QStringList{"emptied", "twoNegatives", "oneNegative", "mixed", "positives"}));
+    def.sort[0].descending = true;
+    EXPECT_EQ(listed(store, def, names), (QStringList{"positives", "mixed", "twoNegatives", "oneNegative", "emptied"}));
+}
+
+// A list sorted by a text orders accented letters without regard to case on
+// an office file as on a server: the office file's own collation folds only
+// ASCII letters, so Ébert came before éa there and after it on a server.
+TEST_P(ListStoreTest, ListsSortAccentedTextsAlikeOnBothEngines)
+{
+    QHash<qint32, QString> names;
+    for (const QString& n : {QStringLiteral("\u00E9a"), QStringLiteral("Zed"), QStringLiteral("\u00C9bert"), QStringLiteral("adam"),
+                             QStringLiteral("Eve"), QStringLiteral("\u00E9b")})
+        names.insert(addContact(n), n);
+    ListStore store(db(), t.dd, Visibility::owners({7}));
+    ListDefinition def = contacts({t.condition("clients", "PersType", "LIKE", "Client")});
+    def.sort[0] = {"Surname", "clients", false};
+    const QStringList up{"adam", "Eve", "Zed", QStringLiteral("\u00E9a"), QStringLiteral("\u00E9b"), QStringLiteral("\u00C9bert")};
+    EXPECT_EQ(listed(store, def, names), up);
+    def.sort[0].descending = true;
+    EXPECT_EQ(listed(store, def, names), QStringList(up.crbegin(), up.crend()));
+}
+
 // "not equal to" on a user field found a value the user had emptied but
 // not one never set (a null, or no user-field row at all), though both show
 // empty and "is empty" finds both.
@@ -322,12 +429,7 @@ TEST_P(ListStoreTest, ContactsWithoutTheSortValueComeFirstGoingUp)
     def.outputFields.AddField("Surname", "Last Name", FieldType::Text, {.table = "clients"});
     const auto order = [&](bool descending) {
         def.sort[0] = {"Field1", "clients", descending};
-        const ListRun run = store.RunListQuery(def);
-        QStringList listed;
-        auto rs = db().OpenRecordset(run.query.sql, run.query.params);
-        for (; !rs->eof(); rs->MoveNext())
-            listed << names.value(rs->Cols(run.query.keyColumn).toInt());
-        return listed;
+        return listed(store, def, names);
     };
     EXPECT_EQ(order(false), (QStringList{"Adams", "Clark", "Baker"}));
     EXPECT_EQ(order(true), (QStringList{"Baker", "Clark", "Adams"}));
@@ -554,11 +656,7 @@ TEST_P(ListStoreTest, ContactsOnlyListsReadBackTheirFileConditions)
     addAccount(owner, "A-2");
     addAccount(addContact("Other"), "B-1");
     ListStore store(db(), t.dd, Visibility::owners({7}));
-    ListDefinition def;
-    def.tableFlags = 0x361;
-    def.contactsOnly = true;
-    def.conditions = {t.condition("accounts", "accnum", "LIKE", "A-*")};
-    def.sort[0] = {"accnum", "accounts", false};
+    ListDefinition def = ownersOfAAccounts({"accnum", "accounts", false});
     const ListRun run = store.RunListQuery(def);
     const qint32 id = store.SaveListDefinition(0, "Owners of A", def, 7, &run.query);
     EXPECT_EQ(members(id), QList<qint32>{owner});
@@ -698,6 +796,23 @@ TEST_P(ListStoreTest, MemberRowsInBatchesWithStatuses)
     contacts->MoveLast();
     EXPECT_EQ(contacts->RecordCount(), 50);
     EXPECT_FALSE(LoadListContacts(db(), list, 4, 0, Visibility::owners({7})));
+}
+
+// A list's contacts, as a call list and the report selection read them,
+// come by name beyond ASCII in the order a server gives them, on an office
+// file too: its collation folds only ASCII letters.
+TEST_P(ListStoreTest, AListsContactsComeByNameAlikeOnBothEngines)
+{
+    QList<qint32> members;
+    for (const QString& n : {QStringLiteral("\u00E9a"), QStringLiteral("Zed"), QStringLiteral("\u00C9bert"), QStringLiteral("Eve")})
+        members << addContact(n);
+    const qint32 list = addList("Callers", 0, members);
+    auto contacts = LoadListContacts(db(), list, 0, 0, Visibility::owners({7}));
+    ASSERT_TRUE(contacts);
+    QStringList names;
+    for (; !contacts->eof(); contacts->MoveNext())
+        names << contacts->Cols("Surname").toString();
+    EXPECT_EQ(names, (QStringList{"Eve", "Zed", QStringLiteral("\u00E9a"), QStringLiteral("\u00C9bert")}));
 }
 
 TEST_P(ListStoreTest, SelectListPicksAndEditsMemberships)

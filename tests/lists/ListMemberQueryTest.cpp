@@ -2,6 +2,7 @@
 #include "ListsFixture.h"
 
 #include "catalog/ListHoldings.h"
+#include "catalog/ListSelection.h"
 #include "catalog/ListStore.h"
 #include "foundation/RecSet.h"
 #include "lists/ListCatalogue.h"
@@ -271,6 +272,27 @@ TEST_P(ListMemberQueryTest, EachHoldingsConditionKeepsItsOwnCodeAndProduct)
             members << q.value(0).toInt();
         EXPECT_EQ(members, c.expected) << c.name;
     }
+}
+
+// The lists view and the Select List dialog order list names beyond ASCII
+// on an office file as a server does: the file's own collation folds only
+// ASCII letters, so "Ébert" stood before "éa" there and after it on a server.
+TEST_P(ListMemberQueryTest, ListNamesWithAccentsComeInOneOrderOnBothEngines)
+{
+    const QStringList names{QStringLiteral("\u00E9a"), QStringLiteral("Zed"), QStringLiteral("\u00C9bert"), QStringLiteral("adam"),
+                            QStringLiteral("Eve"), QStringLiteral("\u00E9b")};
+    for (const QString& name : names)
+        addList(name, ltContacts, Pat);
+    const QStringList up{"adam", "Eve", "Zed", QStringLiteral("\u00E9a"), QStringLiteral("\u00E9b"), QStringLiteral("\u00C9bert")};
+    QStringList listed;
+    for (const ListEntry& e : ReadListCatalogue(db(), viewer, [](Right) { return true; }, 0))
+        listed << e.name;
+    EXPECT_EQ(listed, up) << "the lists view";
+    ListSelection selection(db(), viewer);
+    QStringList offered;
+    for (const ListSelection::Item& item : selection.fill(0))
+        offered << item.name;
+    EXPECT_EQ(offered, up) << "the Select List dialog";
 }
 
 TEST(ListCatalogue, CommandsByListType)

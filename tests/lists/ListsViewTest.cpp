@@ -117,6 +117,23 @@ TEST_P(ListsViewTest, AHeadingClickSortsTheListsByTheirTotalsAndDatesNotByTheirT
     EXPECT_EQ(m_view->lvwLists->currentItem()->text(0), "A list");
 }
 
+// The list of lists orders its names without regard to case, accented
+// letters as well, as the lists are read on either engine: sorted as the
+// names stand, "adam" came after "Zed" and "\u00E9a" after "\u00C9bert" was
+// where a capital put it.
+TEST_P(ListsViewTest, ListNamesComeWithoutRegardToCase)
+{
+    db().Execute("DELETE FROM lists");
+    for (const QString& name : {QStringLiteral("\u00E9a"), QStringLiteral("Zed"), QStringLiteral("\u00C9bert"), QStringLiteral("adam"),
+                                QStringLiteral("Eve")})
+        addList(name, 0, Pat);
+    open();
+    QStringList names;
+    for (int i = 0; i < m_view->lvwLists->topLevelItemCount(); ++i)
+        names << m_view->lvwLists->topLevelItem(i)->text(0);
+    EXPECT_EQ(names, (QStringList{"adam", "Eve", "Zed", QStringLiteral("\u00E9a"), QStringLiteral("\u00C9bert")}));
+}
+
 TEST_P(ListsViewTest, MembersComeInBatchesOf40WhileEveryStatusShows)
 {
     open();

@@ -81,7 +81,11 @@ public:
         const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
         const QVariant mine = data(column, SortValueRole);
         const QVariant theirs = other.data(column, SortValueRole);
-        if (column == 0 || !mine.isValid() || !theirs.isValid())
+        // Names without regard to case, as the lists are read: compared as
+        // they stand, "adam" came after "Zed".
+        if (column == 0)
+            return text(0).toCaseFolded() < other.text(0).toCaseFolded();
+        if (!mine.isValid() || !theirs.isValid())
             return QTreeWidgetItem::operator<(other);
         if (column == 1)
             return mine.toLongLong() < theirs.toLongLong();
