@@ -724,3 +724,52 @@ TEST_F(FieldForm, ADateOrAnAmountStaysWholeInANarrowWindow)
         EXPECT_GE(box->field()->width(), box->field()->fontMetrics().horizontalAdvance(shown)) << c.name;
     }
 }
+
+// An amount past what the office holds ("1e200", a run of digits typed by
+// mistake) keeps no room for all of itself: the budget editor, its twelve
+// targets in one row, stretched to 2,335 pixels and put OK and Cancel beyond a
+// 1024 pixel screen. The largest amount held still shows whole.
+TEST_F(FieldForm, AnAmountPastTheLargestDoesNotWidenItsWindowPastTheScreen)
+{
+    struct Case { const char* name; QString typed; };
+    const Case cases[] = {
+        {"an exponent", "1e200"},
+        {"a run of digits", QString(80, u'9')},
+        {"a negative run of digits", u'-' + QString(80, u'9')},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* box = new vText(&window);
+        box->setTexttype(2);
+        box->setNumberDecimals(2);
+        row->addWidget(box, 1);
+        row->addWidget(new QPushButton(QStringLiteral("OK"), &window));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << c.name;
+        box->field()->setFocus();
+        QTest::keyClicks(box->field(), c.typed);
+        QTest::keyClick(box->field(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        ASSERT_GT(box->field()->text().size(), 60) << c.name << ": " << box->field()->text().toStdString();
+        EXPECT_LE(window.minimumSizeHint().width(), 1024) << c.name;
+        EXPECT_LE(window.width(), 1024) << c.name;
+    }
+    // The largest amount, negative, is still given room for all of it.
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* box = new vText(&window);
+    box->setTexttype(2);
+    box->setNumberDecimals(2);
+    row->addWidget(box, 1);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    box->field()->setFocus();
+    QTest::keyClicks(box->field(), "-922337203685477.58");
+    QTest::keyClick(box->field(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    window.resize(10, 10);
+    QCoreApplication::processEvents();
+    EXPECT_GE(box->field()->width(), box->field()->fontMetrics().horizontalAdvance(box->field()->text()))
+        << box->field()->text().toStdString();
+}

@@ -5,6 +5,7 @@
 #include "controls/ui/FieldPickers.h"
 #include "controls/ui/frmDate.h"
 #include "foundation/AppMsgBox.h"
+#include "foundation/Currency.h"
 #include "foundation/DateMath.h"
 #include "foundation/DateText.h"
 #include "foundation/DecimalNumber.h"
@@ -111,14 +112,21 @@ int vText::wholeValueWidth() const
     // to its last characters reads as another value ("3.30" of 24,978.30, "2026"
     // of a date): these keep room for all of theirs.
     const QFontMetrics metrics = m_field->fontMetrics();
-    int widest = 0;
     if (isDateType(m_type)) {
+        int widest = 0;
         for (int month = 1; month <= 12; ++month)
             widest = std::max(widest, metrics.horizontalAdvance(FormatShortDate(QDate(2000, month, 28))));
-    } else if (m_type != FieldType::Currency) {
-        return 0;
+        return std::max(widest, metrics.horizontalAdvance(m_field->text()));
     }
-    return std::max(widest, metrics.horizontalAdvance(m_field->text()));
+    if (m_type != FieldType::Currency)
+        return 0;
+    // No wider than the largest amount the office holds, negative: a longer
+    // text ("1e200" shown as its two hundred digits) is refused when saved, and
+    // room for all of it stretched the window past the screen, its buttons out
+    // of reach.
+    const QString largest = FormatFieldValue(u'-' + Currency::largest().toString(), FieldType::Currency,
+                                             AmountDecimals(m_decimals), true);
+    return std::min(metrics.horizontalAdvance(m_field->text()), metrics.horizontalAdvance(largest));
 }
 
 bool vText::hasButton() const
