@@ -725,23 +725,25 @@ TEST_F(FieldForm, ADateOrAnAmountStaysWholeInANarrowWindow)
     }
 }
 
-// An amount past what the office holds ("1e200", a run of digits typed by
-// mistake) keeps no room for all of itself: the budget editor, its twelve
-// targets in one row, stretched to 2,335 pixels and put OK and Cancel beyond a
-// 1024 pixel screen. The largest amount held still shows whole.
-TEST_F(FieldForm, AnAmountPastTheLargestDoesNotWidenItsWindowPastTheScreen)
+// A text past the widest value a box holds (an amount typed as "1e200", a
+// run of digits, a line typed into a date box) keeps no room for all of
+// itself: the budget editor, its twelve targets in one row, stretched to
+// 2,335 pixels and the payment dialog, from its date box, past 1024: OK and
+// Cancel beyond the screen. The largest amount held still shows whole.
+TEST_F(FieldForm, ATextPastTheWidestValueDoesNotWidenItsWindowPastTheScreen)
 {
-    struct Case { const char* name; QString typed; };
+    struct Case { const char* name; int type; QString typed; bool leave; };
     const Case cases[] = {
-        {"an exponent", "1e200"},
-        {"a run of digits", QString(80, u'9')},
-        {"a negative run of digits", u'-' + QString(80, u'9')},
+        {"an amount as an exponent", 2, "1e200", true},
+        {"a run of digits", 2, QString(80, u'9'), true},
+        {"a negative run of digits", 2, u'-' + QString(80, u'9'), true},
+        {"a line typed into a date box", 3, "12/12/2026 " + QString(150, u'x'), false},
     };
     for (const Case& c : cases) {
         QWidget window;
         auto* row = new QHBoxLayout(&window);
         auto* box = new vText(&window);
-        box->setTexttype(2);
+        box->setTexttype(c.type);
         box->setNumberDecimals(2);
         row->addWidget(box, 1);
         row->addWidget(new QPushButton(QStringLiteral("OK"), &window));
@@ -749,7 +751,8 @@ TEST_F(FieldForm, AnAmountPastTheLargestDoesNotWidenItsWindowPastTheScreen)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << c.name;
         box->field()->setFocus();
         QTest::keyClicks(box->field(), c.typed);
-        QTest::keyClick(box->field(), Qt::Key_Tab);
+        if (c.leave)
+            QTest::keyClick(box->field(), Qt::Key_Tab);
         QCoreApplication::processEvents();
         ASSERT_GT(box->field()->text().size(), 60) << c.name << ": " << box->field()->text().toStdString();
         EXPECT_LE(window.minimumSizeHint().width(), 1024) << c.name;
