@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QApplication>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <functional>
@@ -428,3 +429,32 @@ TEST_P(CalculatorsMarginTest, ReadsTheStoredTiersOnEveryLookup)
 }
 
 } // namespace
+
+// A result of a hundred digits and more (a sale price typed as "1e150") keeps
+// the dialog the size of its fields: it stretched to 1,452 pixels, Close and
+// Calculate beyond a 1024 pixel screen. The result is kept whole and shows
+// whole in its tool tip.
+TEST_F(CalculatorsDialogTest, AResultOfAHundredDigitsKeepsTheDialogOnTheScreen)
+{
+    showTab(dialog.get(), frmCalculators::RorTab);
+    const int before = dialog->width();
+    type(dialog->txtRORPurchasePrice, "0.01");
+    type(dialog->txtRORShares, "1");
+    type(dialog->txtRORDividend, "0");
+    type(dialog->txtRORYearsHeld, "1");
+    type(dialog->txtRORSalePrice, "1e150");
+    calculate();
+    // Each layout asks the one around it to lay out again, one posted request
+    // a level, up to the dialog's, which gives it its size.
+    for (int level = 0; level < 6; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QString whole = dialog->lblROR->text();
+    ASSERT_GT(whole.size(), 100) << whole.toStdString();
+    EXPECT_EQ(dialog->width(), before);
+    EXPECT_LE(dialog->width(), 1024);
+    EXPECT_LE(dialog->cmdClose->mapTo(dialog.get(), QPoint(dialog->cmdClose->width(), 0)).x(), dialog->width());
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), dialog->lblROR->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(dialog->lblROR, &help);
+    EXPECT_EQ(QToolTip::text(), whole);
+    QToolTip::hideText();
+}
