@@ -58,6 +58,16 @@ protected:
         QTest::keyClicks(box->field(), text);
     }
     void calculate() { QTest::mouseClick(dialog->cmdCalculate, Qt::LeftButton); }
+    /// Types the five rate-of-return inputs, the part on margin left as it is.
+    void typeRateOfReturn(const char* price, const char* shares, const char* dividend, const char* years,
+                          const char* sale)
+    {
+        type(dialog->txtRORPurchasePrice, QString::fromLatin1(price));
+        type(dialog->txtRORShares, QString::fromLatin1(shares));
+        type(dialog->txtRORDividend, QString::fromLatin1(dividend));
+        type(dialog->txtRORYearsHeld, QString::fromLatin1(years));
+        type(dialog->txtRORSalePrice, QString::fromLatin1(sale));
+    }
     /// Clicks an option button or check box on its mark, which a user aims at
     /// (its middle may lie beyond its caption in a wide column).
     static void tick(QAbstractButton* button)
@@ -284,11 +294,7 @@ TEST_F(CalculatorsDialogTest, ChecksSayTheirMessagesAndFocus)
 TEST_F(CalculatorsDialogTest, ResultsAsShownAndBlankedByTheirInputs)
 {
     showTab(dialog.get(), frmCalculators::RorTab);
-    type(dialog->txtRORPurchasePrice, "10");
-    type(dialog->txtRORShares, "100");
-    type(dialog->txtRORDividend, "0.5");
-    type(dialog->txtRORYearsHeld, "2");
-    type(dialog->txtRORSalePrice, "12");
+    typeRateOfReturn("10", "100", "0.5", "2", "12");
     calculate();
     EXPECT_EQ(dialog->lblROR->text(), "15.0000 %");
     EXPECT_EQ(dialog->lblROROnMargin->text(), "19.0000 %") << "a debt of 500 pays 11 %";
@@ -438,11 +444,7 @@ TEST_F(CalculatorsDialogTest, AResultOfAHundredDigitsKeepsTheDialogOnTheScreen)
 {
     showTab(dialog.get(), frmCalculators::RorTab);
     const int before = dialog->width();
-    type(dialog->txtRORPurchasePrice, "0.01");
-    type(dialog->txtRORShares, "1");
-    type(dialog->txtRORDividend, "0");
-    type(dialog->txtRORYearsHeld, "1");
-    type(dialog->txtRORSalePrice, "1e150");
+    typeRateOfReturn("0.01", "1", "0", "1", "1e150");
     calculate();
     // Each layout asks the one around it to lay out again, one posted request
     // a level, up to the dialog's, which gives it its size.
