@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QApplication>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <functional>
@@ -57,6 +58,16 @@ protected:
         QTest::keyClicks(box->field(), text);
     }
     void calculate() { QTest::mouseClick(dialog->cmdCalculate, Qt::LeftButton); }
+    /// Types the five rate-of-return inputs, the part on margin left as it is.
+    void typeRateOfReturn(const char* price, const char* shares, const char* dividend, const char* years,
+                          const char* sale)
+    {
+        type(dialog->txtRORPurchasePrice, QString::fromLatin1(price));
+        type(dialog->txtRORShares, QString::fromLatin1(shares));
+        type(dialog->txtRORDividend, QString::fromLatin1(dividend));
+        type(dialog->txtRORYearsHeld, QString::fromLatin1(years));
+        type(dialog->txtRORSalePrice, QString::fromLatin1(sale));
+    }
     /// Clicks an option button or check box on its mark, which a user aims at
     /// (its middle may lie beyond its caption in a wide column).
     static void tick(QAbstractButton* button)
@@ -283,11 +294,7 @@ TEST_F(CalculatorsDialogTest, ChecksSayTheirMessagesAndFocus)
 TEST_F(CalculatorsDialogTest, ResultsAsShownAndBlankedByTheirInputs)
 {
     showTab(dialog.get(), frmCalculators::RorTab);
-    type(dialog->txtRORPurchasePrice, "10");
-    type(dialog->txtRORShares, "100");
-    type(dialog->txtRORDividend, "0.5");
-    type(dialog->txtRORYearsHeld, "2");
-    type(dialog->txtRORSalePrice, "12");
+    typeRateOfReturn("10", "100", "0.5", "2", "12");
     calculate();
     EXPECT_EQ(dialog->lblROR->text(), "15.0000 %");
     EXPECT_EQ(dialog->lblROROnMargin->text(), "19.0000 %") << "a debt of 500 pays 11 %";
@@ -428,3 +435,28 @@ TEST_P(CalculatorsMarginTest, ReadsTheStoredTiersOnEveryLookup)
 }
 
 } // namespace
+
+// A result of a hundred digits and more (a sale price typed as "1e150") keeps
+// the dialog the size of its fields: it stretched to 1,452 pixels, Close and
+// Calculate beyond a 1024 pixel screen. The result is kept whole and shows
+// whole in its tool tip.
+TEST_F(CalculatorsDialogTest, AResultOfAHundredDigitsKeepsTheDialogOnTheScreen)
+{
+    showTab(dialog.get(), frmCalculators::RorTab);
+    const int before = dialog->width();
+    typeRateOfReturn("0.01", "1", "0", "1", "1e150");
+    calculate();
+    // Each layout asks the one around it to lay out again, one posted request
+    // a level, up to the dialog's, which gives it its size.
+    for (int level = 0; level < 6; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QString whole = dialog->lblROR->text();
+    ASSERT_GT(whole.size(), 100) << whole.toStdString();
+    EXPECT_EQ(dialog->width(), before);
+    EXPECT_LE(dialog->width(), 1024);
+    EXPECT_LE(dialog->cmdClose->mapTo(dialog.get(), QPoint(dialog->cmdClose->width(), 0)).x(), dialog->width());
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), dialog->lblROR->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(dialog->lblROR, &help);
+    EXPECT_EQ(QToolTip::text(), whole);
+    QToolTip::hideText();
+}

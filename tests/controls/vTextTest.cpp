@@ -724,3 +724,55 @@ TEST_F(FieldForm, ADateOrAnAmountStaysWholeInANarrowWindow)
         EXPECT_GE(box->field()->width(), box->field()->fontMetrics().horizontalAdvance(shown)) << c.name;
     }
 }
+
+// A text past the widest value a box holds (an amount typed as "1e200", a
+// run of digits, a line typed into a date box) keeps no room for all of
+// itself: the budget editor, its twelve targets in one row, stretched to
+// 2,335 pixels and the payment dialog, from its date box, past 1024: OK and
+// Cancel beyond the screen. The largest amount held still shows whole.
+TEST_F(FieldForm, ATextPastTheWidestValueDoesNotWidenItsWindowPastTheScreen)
+{
+    struct Case { const char* name; int type; QString typed; bool leave; };
+    const Case cases[] = {
+        {"an amount as an exponent", 2, "1e200", true},
+        {"a run of digits", 2, QString(80, u'9'), true},
+        {"a negative run of digits", 2, u'-' + QString(80, u'9'), true},
+        {"a line typed into a date box", 3, "12/12/2026 " + QString(150, u'x'), false},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* box = new vText(&window);
+        box->setTexttype(c.type);
+        box->setNumberDecimals(2);
+        row->addWidget(box, 1);
+        row->addWidget(new QPushButton(QStringLiteral("OK"), &window));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << c.name;
+        box->field()->setFocus();
+        QTest::keyClicks(box->field(), c.typed);
+        if (c.leave)
+            QTest::keyClick(box->field(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        ASSERT_GT(box->field()->text().size(), 60) << c.name << ": " << box->field()->text().toStdString();
+        EXPECT_LE(window.minimumSizeHint().width(), 1024) << c.name;
+        EXPECT_LE(window.width(), 1024) << c.name;
+    }
+    // The largest amount, negative, is still given room for all of it.
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* box = new vText(&window);
+    box->setTexttype(2);
+    box->setNumberDecimals(2);
+    row->addWidget(box, 1);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    box->field()->setFocus();
+    QTest::keyClicks(box->field(), "-922337203685477.58");
+    QTest::keyClick(box->field(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    window.resize(10, 10);
+    QCoreApplication::processEvents();
+    EXPECT_GE(box->field()->width(), box->field()->fontMetrics().horizontalAdvance(box->field()->text()))
+        << box->field()->text().toStdString();
+}

@@ -190,3 +190,27 @@ TEST_P(CodeListsTest, BusinessDevelopmentSettings)
 }
 
 } // namespace
+
+// A code-list entry may be 255 characters long: a box filled with one was as
+// wide as it, and stretched a fixed-size dialog far past a 1024 pixel screen.
+// Such a box keeps the width of a usual entry; a list of shorter entries
+// keeps the width of its own longest.
+TEST_P(CodeListsTest, AnEntryOfTwoHundredAndFiftyFiveCharactersDoesNotWidenItsBox)
+{
+    add("prodtypes", QString(255, u'W'), 1);
+    add("prodtypes", "Bond", 2);
+    ChoiceCache cache(db());
+    QComboBox combo;
+    LoadChoices(cache, "prodtypes", false, true, false, &combo, false);
+    ASSERT_TRUE(combo.findText(QString(255, u'W')) >= 0);
+    QComboBox longName;
+    longName.addItem(QString(30, u'W'));
+    EXPECT_LE(combo.sizeHint().width(), longName.sizeHint().width());
+    EXPECT_LE(combo.minimumSizeHint().width(), longName.minimumSizeHint().width());
+
+    QComboBox shortEntries;
+    LoadChoices(cache, "persontypes", false, true, false, &shortEntries, false);
+    QComboBox same;
+    same.addItems(texts(shortEntries));
+    EXPECT_EQ(shortEntries.sizeHint().width(), same.sizeHint().width());
+}

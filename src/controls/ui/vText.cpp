@@ -5,6 +5,7 @@
 #include "controls/ui/FieldPickers.h"
 #include "controls/ui/frmDate.h"
 #include "foundation/AppMsgBox.h"
+#include "foundation/Currency.h"
 #include "foundation/DateMath.h"
 #include "foundation/DateText.h"
 #include "foundation/DecimalNumber.h"
@@ -109,16 +110,24 @@ int vText::wholeValueWidth() const
 {
     // A narrow window squeezes a box to its minimum, and a date or an amount cut
     // to its last characters reads as another value ("3.30" of 24,978.30, "2026"
-    // of a date): these keep room for all of theirs.
+    // of a date): these keep room for all of theirs. Never for more than the
+    // widest value the box can hold (a date of the widest month, the largest
+    // amount, negative): room for all of a longer text (an amount typed as
+    // "1e200" and shown as its two hundred digits, a line typed into a date box
+    // or shown again as not read) stretched the window past the screen, its
+    // buttons out of reach; such a text scrolls in its box.
     const QFontMetrics metrics = m_field->fontMetrics();
     int widest = 0;
     if (isDateType(m_type)) {
         for (int month = 1; month <= 12; ++month)
             widest = std::max(widest, metrics.horizontalAdvance(FormatShortDate(QDate(2000, month, 28))));
-    } else if (m_type != FieldType::Currency) {
-        return 0;
+        return widest;
     }
-    return std::max(widest, metrics.horizontalAdvance(m_field->text()));
+    if (m_type != FieldType::Currency)
+        return 0;
+    widest = metrics.horizontalAdvance(FormatFieldValue(u'-' + Currency::largest().toString(), FieldType::Currency,
+                                                        AmountDecimals(m_decimals), true));
+    return std::min(metrics.horizontalAdvance(m_field->text()), widest);
 }
 
 bool vText::hasButton() const

@@ -29,8 +29,23 @@ void fillControl(ChoiceCache& cache, const QString& tag, bool reload, bool fill,
 void LoadChoices(ChoiceCache& cache, const QString& tag, bool reload, bool fill, bool includeUnspecified,
                  QComboBox* combo, bool editEntries)
 {
+    // An entry may be 255 characters long: a box as wide as one stretched its
+    // window (a fixed-size dialog) far past the screen, its buttons out of
+    // reach. A box of a list holding one longer than a stored name keeps the
+    // width of a usual entry and shows the long one cut; lists of shorter
+    // entries keep their own width.
+    constexpr int LongEntry = 50;
+    constexpr int UsualEntry = 24;
+    bool longEntry = false;
     fillControl(cache, tag, reload, fill, includeUnspecified, combo, editEntries,
-                [combo](const ChoiceItem& item) { combo->addItem(item.text, item.itemData); });
+                [combo, &longEntry](const ChoiceItem& item) {
+                    longEntry = longEntry || item.text.size() > LongEntry;
+                    combo->addItem(item.text, item.itemData);
+                });
+    if (longEntry && combo->sizeAdjustPolicy() == QComboBox::AdjustToContentsOnFirstShow) {
+        combo->setMinimumContentsLength(UsualEntry);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
 }
 
 void LoadChoices(ChoiceCache& cache, const QString& tag, bool reload, bool fill, bool includeUnspecified,
