@@ -1,6 +1,7 @@
 #include "contacts/PersonName.h"
 
 #include "contacts/ClientRec.h"
+#include "foundation/StorableText.h"
 
 namespace tavrell::contacts {
 
@@ -53,11 +54,13 @@ void applyNameParts(ClientRec& client, const NameParts& parts, bool rebuildName)
 {
     client.dear = parts.dear.trimmed();
     if (parts.person) {
-        client.Salute = parts.title.trimmed().left(NameParts::TitleLength);
+        client.Salute = parts.title.trimmed();
+        StorableText::cutToSize(client.Salute, NameParts::TitleLength);
         client.FirstNme = parts.first.trimmed();
         client.Middle = parts.middle.trimmed();
         client.Surname = parts.last.trimmed();
-        client.Suffix = parts.suffix.trimmed().left(NameParts::SuffixLength);
+        client.Suffix = parts.suffix.trimmed();
+        StorableText::cutToSize(client.Suffix, NameParts::SuffixLength);
         if (rebuildName)
             client.Name = fullNameFromParts(client.Salute, client.FirstNme, client.Middle, client.Surname, client.Suffix);
         return;

@@ -1,6 +1,6 @@
 #include "exchange/ValueChecks.h"
 
-#include <QTextBoundaryFinder>
+#include "foundation/StorableText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -166,20 +166,7 @@ std::optional<Currency> ValueChecks::amount(const QString& text) const
 
 bool ValueChecks::cutToSize(QString& value, int size)
 {
-    if (size <= 0 || value.size() <= size)
-        return false;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, value);
-    qsizetype end = size;
-    if (graphemes.isValid()) {
-        graphemes.setPosition(size);
-        if (!graphemes.isAtBoundary())
-            end = qMax<qsizetype>(0, graphemes.toPreviousBoundary());
-    }
-    // Whatever the boundaries said, a character is never cut in two.
-    if (end > 0 && value.at(end - 1).isHighSurrogate())
-        --end;
-    value.truncate(end);
-    return true;
+    return StorableText::cutToSize(value, size);
 }
 
 void ValueChecks::Validate(const FieldMapEntry& entry, QString& value, int columnSize, RecordWarnings& warnings) const

@@ -5,6 +5,7 @@
 #include "foundation/SqlDialect.h"
 
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 namespace tavrell {
 
@@ -89,6 +90,24 @@ void StorableText::check(const QString& sql, const QVariantList& params, const S
                                               : QStringLiteral("The field %1").arg(column);
         throw DbError(DbError::Kind::TypeMismatch, SqlDialect::unstorableText(text, what), sql);
     }
+}
+
+bool StorableText::cutToSize(QString& value, int size)
+{
+    if (size <= 0 || value.size() <= size)
+        return false;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, value);
+    qsizetype end = size;
+    if (graphemes.isValid()) {
+        graphemes.setPosition(size);
+        if (!graphemes.isAtBoundary())
+            end = qMax<qsizetype>(0, graphemes.toPreviousBoundary());
+    }
+    // Whatever the boundaries said, a character is never cut in two.
+    if (end > 0 && value.at(end - 1).isHighSurrogate())
+        --end;
+    value.truncate(end);
+    return true;
 }
 
 } // namespace tavrell

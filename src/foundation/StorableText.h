@@ -29,6 +29,12 @@ void checkValue(const QVariant& value, const QString& column);
 /// "= ?" and the other comparisons). Empty when the text does not show it.
 QString boundColumn(const QString& sql, qsizetype index, const Schema& schema);
 
+/// Cuts `value` to at most `size` UTF-16 units (as the program's text boxes
+/// and the columns count them), at the end of a whole character: never
+/// inside a pair of surrogates, nor inside a grapheme (a letter with its
+/// accents, an emoji with its modifiers). True when something was cut.
+bool cutToSize(QString& value, int size);
+
 } // namespace StorableText
 
 } // namespace tavrell

@@ -113,14 +113,24 @@ int IntraOfficeMessages::CheckMessages(ReceivedMessageView& view, ChangeStamps& 
     for (ReceivedMessage& m : pending)
         if (!contacts.contains(m.clientId))
             m.clientId = 0;
+    int shown = 0;
     for (const ReceivedMessage& m : pending) {
+        // Each message waits while the one before is on screen: another
+        // workstation of the same user may complete or read it meanwhile.
+        if (shown > 0
+            && !m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM message WHERE id = ? AND %1 = ? AND viewed = ?")
+                                .arg(SqlDialect::identifier(QStringLiteral("to"))),
+                            {m.id, m_session.userId(), false})
+                    .toBool())
+            continue;
+        ++shown;
         switch (view.ShowReceivedMessage(m)) {
         case MessageOutcome::Completed: CompleteMessage(m.id, stamps); break;
         case MessageOutcome::Read: MarkViewed(m.id); break;
         case MessageOutcome::LeftUnread: break;
         }
     }
-    return int(pending.size());
+    return shown;
 }
 
 void IntraOfficeMessages::MarkViewed(int messageId)

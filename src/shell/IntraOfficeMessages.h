@@ -66,7 +66,9 @@ public:
     /// Shows every unread message of the session's user, oldest first, and
     /// stores each outcome: completed rows are removed (and the schedule
     /// stamped through `stamps` so the home page and planner reload), read
-    /// rows marked viewed. Returns the number shown.
+    /// rows marked viewed. Each is read again before it is shown: one the
+    /// user answered at another workstation meanwhile is skipped. Returns
+    /// the number shown.
     int CheckMessages(ReceivedMessageView& view, ChangeStamps& stamps);
 
     void MarkViewed(int messageId);

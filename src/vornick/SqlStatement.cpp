@@ -36,7 +36,7 @@ qsizetype dollarTag(const QString& text, qsizetype at)
 
 Split splitAtSemicolon(const QString& text)
 {
-    enum class In { Code, Single, Escaped, Double, Line, Block };
+    enum class In { Code, Single, Escaped, Double, Bracket, Backtick, Line, Block };
     In in = In::Code;
     auto wordGoesOn = [&](qsizetype at) {
         return at >= 0 && (text[at].isLetterOrNumber() || text[at] == u'_' || text[at] == u'$');
@@ -68,8 +68,12 @@ Split splitAtSemicolon(const QString& text)
             continue;
         case In::Single:
         case In::Double:
+        case In::Bracket:
+        case In::Backtick:
+            // SQLite's [name] and `name` quote a name as "name" does: a ";"
+            // inside is part of the name.
             code += c;
-            if (c == (in == In::Single ? u'\'' : u'"'))
+            if (c == (in == In::Single ? u'\'' : in == In::Double ? u'"' : in == In::Bracket ? u']' : u'`'))
                 in = In::Code;
             continue;
         case In::Code:
@@ -97,6 +101,10 @@ Split splitAtSemicolon(const QString& text)
                                                                                                   : In::Single;
             else if (c == u'"')
                 in = In::Double;
+            else if (c == u'[')
+                in = In::Bracket;
+            else if (c == u'`')
+                in = In::Backtick;
             code += c;
         }
     }

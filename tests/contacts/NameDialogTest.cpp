@@ -128,6 +128,30 @@ TEST(PersonNameTest, FullNameAndPresetFollowTheParts)
     EXPECT_EQ(c.dear, "Dear Sirs");
 }
 
+// A title or suffix longer than its column is cut at a whole character:
+// cut through an emoji, half a surrogate pair was stored.
+TEST(PersonNameTest, ALongTitleOrSuffixIsCutAtAWholeCharacter)
+{
+    const QString smile = QStringLiteral("\U0001F600"); // two UTF-16 units
+    const struct {
+        const char* name;
+        QString typed;
+        QString kept;
+    } cases[] = {
+        {"an emoji across the tenth unit", QString(9, u'a') + smile, QString(9, u'a')},
+        {"an emoji ending at the tenth unit", QString(8, u'a') + smile + u'b', QString(8, u'a') + smile},
+        {"letters cut at ten", QStringLiteral("Distinguish."), QStringLiteral("Distinguis")},
+        {"short enough: kept whole", u'a' + smile, u'a' + smile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientRec client;
+        applyNameParts(client, {true, c.typed, "Ann", "", "Smith", c.typed, ""}, true);
+        EXPECT_EQ(client.Salute, c.kept);
+        EXPECT_EQ(client.Suffix, c.kept);
+    }
+}
+
 TEST(HistoryRowsTest, DayTimeAndMinutesAreStoredByArithmetic)
 {
     EXPECT_EQ(historyDay(QDateTime(QDate(2026, 3, 4), QTime(15, 30))), QVariant(QDateTime(QDate(2026, 3, 4), QTime(0, 0))))

@@ -373,6 +373,32 @@ TEST_P(MessageDialogsTest, EnterOnTheNextMessageAfterGoToIsOK)
     EXPECT_TRUE(db().scalar("SELECT viewed FROM message WHERE message = ?", {QStringLiteral("two")}).toBool());
 }
 
+// While one message is on screen, the user's other workstation may answer
+// the ones after it: a message completed or read there is not shown again.
+TEST_P(MessageDialogsTest, AMessageAnsweredElsewhereMeanwhileIsNotShown)
+{
+    for (const char* text : {"one", "completed elsewhere", "read elsewhere", "still open"})
+        shell::IntraOfficeMessages(db(), m_session).SendMessage(2, 44, text);
+    const Session bob = sessionOf(2);
+    shell::frmMessage dialog(db(), bob, *m_options, services());
+    QStringList seen;
+    dialog.runModal = [&](QDialog& d) {
+        d.show();
+        const QString text = dialog.txtMessage()->toPlainText();
+        seen << text;
+        if (text == "one") {
+            db().Execute("DELETE FROM message WHERE message = ?", {QStringLiteral("completed elsewhere")});
+            db().Execute("UPDATE message SET viewed = ? WHERE message = ?", {true, QStringLiteral("read elsewhere")});
+        }
+        QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
+        return d.result();
+    };
+    ChangeStamps stamps(db());
+    EXPECT_EQ(shell::IntraOfficeMessages(db(), bob).CheckMessages(dialog, stamps), 2);
+    EXPECT_EQ(seen, QStringList({"one", "still open"}));
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM message WHERE viewed = ?", {false}).toInt(), 0);
+}
+
 TEST_P(MessageDialogsTest, FlagNeedsADocumentUnlessOnlyAnEnvelope)
 {
     shell::frmSetFlag dialog(db(), fakeLookups());

@@ -464,31 +464,19 @@ void frmContactHistory::confirm()
     }
     // A related document or person of a project or account deleted in
     // another window (or at another workstation) while its view stayed open
-    // would belong to nothing: shown as added, and never seen again.
+    // would belong to nothing: shown as added, and never seen again. The
+    // file is read in the write's own transaction, so that a delete landing
+    // between a check and the write cannot leave the row behind.
     const bool ownedByFile = m_mode == shell::HistoryRowKind::RelatedDocument
                              || (m_mode == shell::HistoryRowKind::RelatedPerson && !RelateContacts);
-    if (m_new && ownedByFile) {
-        try {
-            if (m_context.db.scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE id = ?"),
-                                    {m_rs->Cols(QStringLiteral("accid"))})
-                    .toInt()
-                == 0) {
-                AppMsgBox(QStringLiteral("Either this ")
-                              + (m_inType == 1 ? QLatin1String(Vocabulary::ProjectTerm) : QLatin1String("account"))
-                              + QStringLiteral(" has been deleted or you do not have access to the information."),
-                          vbOKOnly | vbExclamation, QStringLiteral("Can't Load Contact"));
-                return;
-            }
-        } catch (const DbError& e) {
-            AppMsgBox(e.text(), vbOKOnly | vbExclamation);
-            return;
-        }
-    }
+    struct FileGone {};
     try {
         if (m_new) {
             // Deleted at another workstation since the check above, the
             // contact would be left a row that belongs to nobody.
-            writeForContactsNow(m_context.db, contacts, [this] {
+            writeForContactsNow(m_context.db, contacts, [this, ownedByFile] {
+                if (ownedByFile && !HoldRowNow(m_context.db, "files", m_rs->Cols(QStringLiteral("accid")).toInt()))
+                    throw FileGone{};
                 writeColumns(*m_rs);
                 m_rs->Update();
             });
@@ -523,6 +511,12 @@ void frmContactHistory::confirm()
         if (!m_new && m_rs->editPending())
             m_rs->CancelUpdate();
         tellContactNotFound();
+        return;
+    } catch (const FileGone&) {
+        AppMsgBox(QStringLiteral("Either this ")
+                      + (m_inType == 1 ? QLatin1String(Vocabulary::ProjectTerm) : QLatin1String("account"))
+                      + QStringLiteral(" has been deleted or you do not have access to the information."),
+                  vbOKOnly | vbExclamation, QStringLiteral("Can't Load Contact"));
         return;
     }
     bCanceled = false;

@@ -1,6 +1,7 @@
 #include "contacts/ui/frmName.h"
 
 #include "controls/ui/ShownText.h"
+#include "foundation/StorableText.h"
 #include "foundation/ui/AutoCapitalize.h"
 #include "foundation/ui/WidgetHelpers.h"
 
@@ -178,10 +179,12 @@ void frmName::lastLeft()
 
 void frmName::accepted()
 {
-    if (txtTitle->currentText().size() > NameParts::TitleLength)
-        txtTitle->setEditText(txtTitle->currentText().left(NameParts::TitleLength));
-    if (txtSuffix->currentText().size() > NameParts::SuffixLength)
-        txtSuffix->setEditText(txtSuffix->currentText().left(NameParts::SuffixLength));
+    // Cut at a whole character: half an emoji would be stored as it is.
+    for (const auto& [box, size] : {std::pair{txtTitle, NameParts::TitleLength}, std::pair{txtSuffix, NameParts::SuffixLength}}) {
+        QString text = box->currentText();
+        if (StorableText::cutToSize(text, size))
+            box->setEditText(text);
+    }
     bCanceled = false;
     accept();
 }
