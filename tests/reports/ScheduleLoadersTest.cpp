@@ -213,6 +213,28 @@ TEST_P(ScheduleLoadersTest, PeriodThatIsNoRangeIsRefused)
     }
 }
 
+TEST_P(ScheduleLoadersTest, ToDoListOfAllDatesHasNoWindow)
+{
+    // The planner's "All Dates" names neither day: every activity is listed,
+    // the far past and the far future too.
+    const qint32 ancient = store(timed(QDate(1990, 1, 1), 9, 60, "Ancient"));
+    const qint32 later = store(timed(QDate(2031, 3, 4), 10, 60, "Later"));
+    const ScheduleReportParams p = ScheduleReportParams::fromItems(period({}, {}).toItems());
+    RptContainer rc;
+    columns(rc);
+    ASSERT_TRUE(LoadScheduleData(rc, p, 32, records(), services()));
+    EXPECT_EQ(rows(rc), (QStringList{QStringLiteral("01-01 09:00 Ancient #%1").arg(ancient),
+                                     QStringLiteral("03-04 10:00 Later #%1").arg(later)}));
+    EXPECT_EQ(dialogCalls, 0);
+
+    // A daily schedule still asks for a range of days.
+    dialogAnswer = SchedulePrintOptions{.overdue = false, .emptySlots = false};
+    RptContainer daily;
+    columns(daily);
+    EXPECT_ANY_THROW(LoadScheduleData(daily, p, 33, records(), services()));
+    EXPECT_EQ(daily.RecordCount(), 0);
+}
+
 TEST_P(ScheduleLoadersTest, WeeklySeriesOverTwoWeeks)
 {
     store(weekly(PrintMonday.addDays(-14), "Standup"));

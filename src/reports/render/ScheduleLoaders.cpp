@@ -211,7 +211,9 @@ bool LoadScheduleData(catalog::RptContainer& rc, const ScheduleReportParams& par
         }
         // Without a first day the query would read every activity since
         // 1900; the dialog refuses such a period, and so does the loader.
-        if (!from.isValid() || !to.isValid() || from > to)
+        // A to-do list of all dates names neither day: it has no window.
+        const bool allDates = todo && !from.isValid() && !to.isValid();
+        if (!allDates && (!from.isValid() || !to.isValid() || from > to))
             throw catalog::CatalogError(catalog::CatalogError::Kind::NotAvailable,
                                         QStringLiteral("The schedule's period is not a valid range of days."));
         if (period)
