@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace tavrell::test {
 
 /// What a reader of a merged document sees: its paragraphs' text, a page
@@ -77,6 +79,8 @@ inline QString visibleText(communication::TemplateFormat format, const QByteArra
                 out += u'\n';
             else if (word == "page")
                 out += u'\f';
+            else if (word == "tab")
+                out += u'\t';
             else if (word == "cell")
                 out += u'|';
             else if (word == "u") {
@@ -95,6 +99,10 @@ inline QString visibleText(communication::TemplateFormat format, const QByteArra
     QXmlStreamReader xml(main);
     QStringList open;
     bool breakBefore = false;
+    // An OpenDocument reader collapses a run of blanks, tabs and line ends
+    // into one blank and drops it at a paragraph's start; its "s" and "tab"
+    // elements are the blanks and tabs it keeps.
+    bool blankBefore = true;
     while (!xml.atEnd()) {
         xml.readNext();
         const QString name = xml.qualifiedName().toString();
@@ -110,6 +118,14 @@ inline QString visibleText(communication::TemplateFormat format, const QByteArra
                 breakBefore = true;
             if (!docx && name == QLatin1String("text:line-break"))
                 out += u'\n';
+            if (!docx && name == QLatin1String("text:s"))
+                out += QString(std::max(1, xml.attributes().value(QLatin1String("text:c")).toInt()), u' ');
+            if (!docx && name == QLatin1String("text:tab"))
+                out += u'\t';
+            if (!docx && (name == QLatin1String("text:p") || name == QLatin1String("text:h")))
+                blankBefore = true;
+            if (!docx && (name == QLatin1String("text:s") || name == QLatin1String("text:tab")))
+                blankBefore = false;
             if (breakBefore && !docx && name == QLatin1String("text:p")) {
                 out += u'\f';
                 breakBefore = false;
@@ -122,8 +138,17 @@ inline QString visibleText(communication::TemplateFormat format, const QByteArra
                 out += u'|';
         } else if (xml.isCharacters() && !open.isEmpty()) {
             const QString& parent = open.last();
-            if (parent == QLatin1String("w:t") || parent == QLatin1String("text:p") || parent == QLatin1String("text:span"))
+            if (docx && parent == QLatin1String("w:t"))
                 out += xml.text();
+            if (!docx && (parent == QLatin1String("text:p") || parent == QLatin1String("text:span")))
+                for (const QChar c : xml.text()) {
+                    const bool blank = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+                    if (!blank)
+                        out += c;
+                    else if (!blankBefore)
+                        out += u' ';
+                    blankBefore = blank;
+                }
         }
     }
     return out;

@@ -117,6 +117,25 @@ TEST(TemplateMergeTest, AValueCannotAddMarkupOrFields)
     }
 }
 
+// An OpenDocument reader collapses blanks, tabs and line ends into one
+// blank: a tab in an address, two blanks between its parts and a blank
+// leading a value came out as one blank or none.
+TEST(TemplateMergeTest, BlanksAndTabsOfAValueComeBackAsTypedInEveryFormat)
+{
+    const QString value = QStringLiteral("  Suite 200\tAttn:  Jo   Lee ");
+    for (TemplateFormat format : {TemplateFormat::Rtf, TemplateFormat::Docx, TemplateFormat::Odt}) {
+        SCOPED_TRACE(formatSuffix(format).toStdString());
+        const QByteArray content = format == TemplateFormat::Rtf    ? rtf("\\pard [\\'abName\\'bb] and\\par")
+                                   : format == TemplateFormat::Docx ? docx("<w:p><w:r><w:t>[\u00abName\u00bb] and</w:t></w:r></w:p>")
+                                                                    : odt("<text:p>[\u00abName\u00bb] and</text:p>");
+        TemplateMerge t = TemplateMerge::fromContent(format, content);
+        t.bind(column);
+        const QString text = visibleText(format, t.merge(MergeLayout::Document, {{value, QString()}}));
+        EXPECT_TRUE(text.contains(u'[' + value + QStringLiteral("] and"))) << text.toStdString();
+        EXPECT_NO_THROW(TemplateMerge::fromContent(format, t.merge(MergeLayout::Document, {{value, QString()}})));
+    }
+}
+
 TEST(TemplateMergeTest, LabelsFillThePageGridAndGoOnOverTheNextPage)
 {
     QList<QStringList> rows;
