@@ -221,8 +221,14 @@ int TemplateMerge::Impl::addField(const QString& name, const QString& as)
 
 QString TemplateMerge::Impl::escape(const QString& value) const
 {
-    if (format == TemplateFormat::Rtf)
-        return rtfEscaped(value);
+    if (format == TemplateFormat::Rtf) {
+        // A letter beyond ASCII goes as \u with one fallback "?"; where the
+        // template has set another count (\uc0, as some editors write, or
+        // \uc2 for a two-byte fallback) the reader showed the "?" or took
+        // the letter after it for the fallback. The text's own group says one.
+        const bool beyondAscii = std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() >= 0x80; });
+        return beyondAscii ? QStringLiteral("{\\uc1 ") + rtfEscaped(value) + u'}' : rtfEscaped(value);
+    }
     QString out = xmlEscape(value);
     if (out.contains(u'\n'))
         out.replace(u'\n', lineBreak);

@@ -20,16 +20,23 @@ inline QString visibleText(communication::TemplateFormat format, const QByteArra
     if (format == TemplateFormat::Rtf) {
         int depth = 0, hiddenDepth = -1;
         int skip = 0;
+        // The fallback characters after a \u, as \uc set them for the group.
+        QList<int> uc{1};
         for (qsizetype i = 0; i < content.size(); ++i) {
             const char c = content[i];
             if (c == '{') {
                 ++depth;
+                uc << uc.last();
+                skip = 0;
                 continue;
             }
             if (c == '}') {
                 if (depth == hiddenDepth)
                     hiddenDepth = -1;
                 --depth;
+                if (uc.size() > 1)
+                    uc.removeLast();
+                skip = 0;
                 continue;
             }
             if (c == '\r' || c == '\n')
@@ -52,7 +59,9 @@ inline QString visibleText(communication::TemplateFormat format, const QByteArra
                 continue;
             }
             if (n == '\'') {
-                if (!hidden)
+                if (skip > 0)
+                    --skip;
+                else if (!hidden)
                     out += QChar(content.mid(i + 2, 2).toInt(nullptr, 16));
                 i += 3;
                 continue;
@@ -83,9 +92,11 @@ inline QString visibleText(communication::TemplateFormat format, const QByteArra
                 out += u'\t';
             else if (word == "cell")
                 out += u'|';
+            else if (word == "uc")
+                uc.last() = parameter;
             else if (word == "u") {
                 out += QChar(char16_t(parameter < 0 ? parameter + 65536 : parameter));
-                skip = 1;
+                skip = uc.last();
             }
         }
         return out;

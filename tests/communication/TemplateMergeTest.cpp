@@ -136,6 +136,24 @@ TEST(TemplateMergeTest, BlanksAndTabsOfAValueComeBackAsTypedInEveryFormat)
     }
 }
 
+// An RTF template may set how many fallback characters follow a \u: none
+// (as some editors write it) or two; a value's "é" then showed its "?" or
+// took the blank after it along.
+TEST(TemplateMergeTest, ALetterBeyondAsciiReadsAsTypedWhateverFallbackTheRtfTemplateSets)
+{
+    const QString value = QStringLiteral("Jos\u00e9 Mart\u00ednez \u20ac5 \U0001F600 Z");
+    for (int uc = 0; uc <= 2; ++uc) {
+        SCOPED_TRACE(uc);
+        const QByteArray fallback = QByteArray("\\'3f").repeated(uc);
+        const QByteArray body = "\\uc" + QByteArray::number(uc) + " \\pard Dear \\u171 " + fallback + "Name\\u187 " + fallback
+                                + ", and\\par";
+        TemplateMerge t = TemplateMerge::fromContent(TemplateFormat::Rtf, rtf(body.constData()));
+        ASSERT_TRUE(t.bind(column).isEmpty());
+        const QString text = visibleText(TemplateFormat::Rtf, t.merge(MergeLayout::Document, {{value, QString()}}));
+        EXPECT_TRUE(text.contains(QStringLiteral("Dear ") + value + QStringLiteral(", and"))) << text.toStdString();
+    }
+}
+
 TEST(TemplateMergeTest, LabelsFillThePageGridAndGoOnOverTheNextPage)
 {
     QList<QStringList> rows;
