@@ -12,6 +12,7 @@
 #include <zip.h>
 
 #include <QSet>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cctype>
@@ -469,6 +470,17 @@ void TemplateMerge::Impl::tokeniseRtf(const QByteArray& source)
     bool firstInGroup = false;
     bool inBody = false;
     int skip = 0;  // fallback characters of a \u still to be skipped
+    // The \'hh of a template written under another single-byte code page
+    // (\ansicpg1250 of a Czech or Polish office, 1251, 1253): read as
+    // Windows-1252, the text around a field went back rewritten with other
+    // letters ("Děkujeme" as "Dìkujeme").
+    std::optional<QStringDecoder> codePage;
+    const auto decoded = [&codePage](int byte) -> QString {
+        if (!codePage)
+            return QString(cp1252(byte));
+        const char c = char(byte);
+        return QString(codePage->decode(QByteArrayView(&c, 1)));
+    };
     int lastCellx = -1, lastCell = -1;
     bool tableDone = false, rowEnded = false;
     bodyBegin = -1;
@@ -584,7 +596,7 @@ void TemplateMerge::Impl::tokeniseRtf(const QByteArray& source)
             bool ok = false;
             const int byte = hex.toInt(&ok, 16);
             firstInGroup = false;
-            addText(QString::fromLatin1(source.mid(i, 4)), ok ? QString(cp1252(byte)) : QString());
+            addText(QString::fromLatin1(source.mid(i, 4)), ok ? decoded(byte) : QString());
             i += 4;
             continue;
         }
@@ -630,6 +642,13 @@ void TemplateMerge::Impl::tokeniseRtf(const QByteArray& source)
         firstInGroup = false;
         if (word == "uc") {
             groups.back().uc = parameter.toInt();
+        }
+        // Only single-byte pages: a double-byte one's \'hh come in pairs.
+        const int page = word == "ansicpg" ? parameter.toInt() : 0;
+        if (page == 874 || (page >= 1250 && page <= 1258 && page != 1252)) {
+            QStringDecoder decoder(QStringLiteral("windows-%1").arg(page).toLatin1().constData());
+            if (decoder.isValid())
+                codePage.emplace(std::move(decoder));
         }
         if (word == "u" && !groups.back().hidden) {
             int code = parameter.toInt();

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QXmlStreamReader>
 
@@ -22,6 +23,8 @@ inline QString visibleText(communication::TemplateFormat format, const QByteArra
         int skip = 0;
         // The fallback characters after a \u, as \uc set them for the group.
         QList<int> uc{1};
+        // The code page the \'hh are written in (\ansicpg), Windows-1252 unless said.
+        QStringDecoder codePage("windows-1252");
         for (qsizetype i = 0; i < content.size(); ++i) {
             const char c = content[i];
             if (c == '{') {
@@ -61,8 +64,10 @@ inline QString visibleText(communication::TemplateFormat format, const QByteArra
             if (n == '\'') {
                 if (skip > 0)
                     --skip;
-                else if (!hidden)
-                    out += QChar(content.mid(i + 2, 2).toInt(nullptr, 16));
+                else if (!hidden) {
+                    const char byte = char(content.mid(i + 2, 2).toInt(nullptr, 16));
+                    out += QString(codePage.decode(QByteArrayView(&byte, 1)));
+                }
                 i += 3;
                 continue;
             }
@@ -82,6 +87,8 @@ inline QString visibleText(communication::TemplateFormat format, const QByteArra
             i = k - 1;
             if (word == "fonttbl" || word == "colortbl" || word == "stylesheet" || word == "info")
                 hiddenDepth = depth;
+            if (word == "ansicpg")
+                codePage = QStringDecoder(QByteArray("windows-" + QByteArray::number(parameter)).constData());
             if (hidden)
                 continue;
             if (word == "par" || word == "line")

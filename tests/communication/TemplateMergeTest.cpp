@@ -154,6 +154,29 @@ TEST(TemplateMergeTest, ALetterBeyondAsciiReadsAsTypedWhateverFallbackTheRtfTemp
     }
 }
 
+// The text beside a field is written again: read as Windows-1252 from a
+// template of another code page, its letters changed ("Dìkujeme").
+TEST(TemplateMergeTest, TheTextBesideAFieldKeepsItsLettersInTheTemplatesCodePage)
+{
+    const struct {
+        const char* page;
+        const char* body;
+        QString expected;
+    } cases[] = {
+        {"1250", "\\pard D\\'eckujeme, \\'abName\\'bb\\par", QStringLiteral("D\u011bkujeme, Ann")},
+        {"1251", "\\pard \\'c4\\'ee\\'f0\\'ee\\'e3\\'ee\\'e9 \\'abName\\'bb\\par", QStringLiteral("\u0414\u043e\u0440\u043e\u0433\u043e\u0439 Ann")},
+        {"1252", "\\pard Ch\\'e8re \\'abName\\'bb\\par", QStringLiteral("Ch\u00e8re Ann")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        const QByteArray content = QByteArray("{\\rtf1\\ansi\\ansicpg") + c.page + "\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 " + c.body + "}";
+        TemplateMerge t = TemplateMerge::fromContent(TemplateFormat::Rtf, content);
+        ASSERT_TRUE(t.bind(column).isEmpty());
+        const QString text = visibleText(TemplateFormat::Rtf, t.merge(MergeLayout::Document, {{QStringLiteral("Ann"), QString()}}));
+        EXPECT_TRUE(text.contains(c.expected)) << text.toStdString();
+    }
+}
+
 TEST(TemplateMergeTest, LabelsFillThePageGridAndGoOnOverTheNextPage)
 {
     QList<QStringList> rows;
