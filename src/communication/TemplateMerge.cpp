@@ -12,6 +12,7 @@
 #include <zip.h>
 
 #include <QSet>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cctype>
@@ -116,6 +117,48 @@ QString xmlEscape(const QString& text)
     return out;
 }
 
+/// An escaped value as an OpenDocument paragraph keeps it: the reader
+/// collapses every run of blanks, tabs and line ends into one blank and
+/// drops one at the paragraph's start, so a tab, a second blank and a blank
+/// at a value's edge (where the template's own may stand beside it) are
+/// written as their elements, a line break as `lineBreak`.
+QString odfSpaced(const QString& escaped, const QString& lineBreak)
+{
+    const QString text = QStringLiteral("xmlns:text=\"%1\"").arg(TextNs);
+    QString out;
+    out.reserve(escaped.size() + 16);
+    for (qsizetype i = 0; i < escaped.size();) {
+        const QChar c = escaped[i];
+        if (c == u'\n') {
+            out += lineBreak;
+            ++i;
+        } else if (c == u'\t') {
+            out += QStringLiteral("<text:tab %1/>").arg(text);
+            ++i;
+        } else if (c == u' ') {
+            qsizetype end = i;
+            while (end < escaped.size() && escaped[end] == u' ')
+                ++end;
+            const bool inside = i > 0 && end < escaped.size() && escaped[i - 1] != u'\n' && escaped[i - 1] != u'\t'
+                                && escaped[end] != u'\n' && escaped[end] != u'\t';
+            qsizetype kept = end - i;
+            if (inside) {
+                out += u' ';
+                --kept;
+            }
+            if (kept == 1)
+                out += QStringLiteral("<text:s %1/>").arg(text);
+            else if (kept > 1)
+                out += QStringLiteral("<text:s %1 text:c=\"%2\"/>").arg(text).arg(kept);
+            i = end;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
 // Windows-1252 beyond Latin-1, for the \'hh of RTF.
 const char16_t Cp1252High[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
                                  0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
@@ -162,6 +205,9 @@ struct TemplateMerge::Impl {
 
     // Writing.
     QString escape(const QString& value) const;
+    /// A record's value as the document shows it: as `escape`, and in ODT
+    /// with its blanks and tabs kept (the template's own text keeps its own).
+    QString escapeValue(const QString& value) const;
     /// Appends the segments of pieces [from, to); `line` counts the lines.
     void render(const std::vector<Piece>& part, int from, int to, int cell, QList<Segment>& out, int& line) const;
 };
@@ -176,12 +222,23 @@ int TemplateMerge::Impl::addField(const QString& name, const QString& as)
 
 QString TemplateMerge::Impl::escape(const QString& value) const
 {
-    if (format == TemplateFormat::Rtf)
-        return rtfEscaped(value);
+    if (format == TemplateFormat::Rtf) {
+        // A letter beyond ASCII goes as \u with one fallback "?"; where the
+        // template has set another count (\uc0, as some editors write, or
+        // \uc2 for a two-byte fallback) the reader showed the "?" or took
+        // the letter after it for the fallback. The text's own group says one.
+        const bool beyondAscii = std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() >= 0x80; });
+        return beyondAscii ? QStringLiteral("{\\uc1 ") + rtfEscaped(value) + u'}' : rtfEscaped(value);
+    }
     QString out = xmlEscape(value);
     if (out.contains(u'\n'))
         out.replace(u'\n', lineBreak);
     return out;
+}
+
+QString TemplateMerge::Impl::escapeValue(const QString& value) const
+{
+    return format == TemplateFormat::Odt ? odfSpaced(xmlEscape(value), lineBreak) : escape(value);
 }
 
 void TemplateMerge::Impl::tokeniseXml(const QString& source)
@@ -413,6 +470,17 @@ void TemplateMerge::Impl::tokeniseRtf(const QByteArray& source)
     bool firstInGroup = false;
     bool inBody = false;
     int skip = 0;  // fallback characters of a \u still to be skipped
+    // The \'hh of a template written under another single-byte code page
+    // (\ansicpg1250 of a Czech or Polish office, 1251, 1253): read as
+    // Windows-1252, the text around a field went back rewritten with other
+    // letters ("Děkujeme" as "Dìkujeme").
+    std::optional<QStringDecoder> codePage;
+    const auto decoded = [&codePage](int byte) -> QString {
+        if (!codePage)
+            return QString(cp1252(byte));
+        const char c = char(byte);
+        return QString(codePage->decode(QByteArrayView(&c, 1)));
+    };
     int lastCellx = -1, lastCell = -1;
     bool tableDone = false, rowEnded = false;
     bodyBegin = -1;
@@ -528,7 +596,7 @@ void TemplateMerge::Impl::tokeniseRtf(const QByteArray& source)
             bool ok = false;
             const int byte = hex.toInt(&ok, 16);
             firstInGroup = false;
-            addText(QString::fromLatin1(source.mid(i, 4)), ok ? QString(cp1252(byte)) : QString());
+            addText(QString::fromLatin1(source.mid(i, 4)), ok ? decoded(byte) : QString());
             i += 4;
             continue;
         }
@@ -574,6 +642,13 @@ void TemplateMerge::Impl::tokeniseRtf(const QByteArray& source)
         firstInGroup = false;
         if (word == "uc") {
             groups.back().uc = parameter.toInt();
+        }
+        // Only single-byte pages: a double-byte one's \'hh come in pairs.
+        const int page = word == "ansicpg" ? parameter.toInt() : 0;
+        if (page == 874 || (page >= 1250 && page <= 1258 && page != 1252)) {
+            QStringDecoder decoder(QStringLiteral("windows-%1").arg(page).toLatin1().constData());
+            if (decoder.isValid())
+                codePage.emplace(std::move(decoder));
         }
         if (word == "u" && !groups.back().hidden) {
             int code = parameter.toInt();
@@ -1140,7 +1215,7 @@ QByteArray TemplateMerge::merge(MergeLayout layout, const QList<QStringList>& ro
             values.clear();
             for (int i = span.begin; i < span.end; ++i)
                 values << (segments[i].field >= 0 ? valueOf(segments[i]) : QString());
-            appendLine(segments, span, values, to, [this](const QString& v) { return d->escape(v); });
+            appendLine(segments, span, values, to, [this](const QString& v) { return d->escapeValue(v); });
         }
     };
     for (qsizetype page = 0; page < pages; ++page) {

@@ -4,8 +4,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QXmlStreamReader>
+
+#include <algorithm>
 
 namespace tavrell::test {
 
@@ -18,16 +21,25 @@ inline QString visibleText(communication::TemplateFormat format, const QByteArra
     if (format == TemplateFormat::Rtf) {
         int depth = 0, hiddenDepth = -1;
         int skip = 0;
+        // The fallback characters after a \u, as \uc set them for the group.
+        QList<int> uc{1};
+        // The code page the \'hh are written in (\ansicpg), Windows-1252 unless said.
+        QStringDecoder codePage("windows-1252");
         for (qsizetype i = 0; i < content.size(); ++i) {
             const char c = content[i];
             if (c == '{') {
                 ++depth;
+                uc << uc.last();
+                skip = 0;
                 continue;
             }
             if (c == '}') {
                 if (depth == hiddenDepth)
                     hiddenDepth = -1;
                 --depth;
+                if (uc.size() > 1)
+                    uc.removeLast();
+                skip = 0;
                 continue;
             }
             if (c == '\r' || c == '\n')
@@ -50,8 +62,12 @@ inline QString visibleText(communication::TemplateFormat format, const QByteArra
                 continue;
             }
             if (n == '\'') {
-                if (!hidden)
-                    out += QChar(content.mid(i + 2, 2).toInt(nullptr, 16));
+                if (skip > 0)
+                    --skip;
+                else if (!hidden) {
+                    const char byte = char(content.mid(i + 2, 2).toInt(nullptr, 16));
+                    out += QString(codePage.decode(QByteArrayView(&byte, 1)));
+                }
                 i += 3;
                 continue;
             }
@@ -71,17 +87,23 @@ inline QString visibleText(communication::TemplateFormat format, const QByteArra
             i = k - 1;
             if (word == "fonttbl" || word == "colortbl" || word == "stylesheet" || word == "info")
                 hiddenDepth = depth;
+            if (word == "ansicpg")
+                codePage = QStringDecoder(QByteArray("windows-" + QByteArray::number(parameter)).constData());
             if (hidden)
                 continue;
             if (word == "par" || word == "line")
                 out += u'\n';
             else if (word == "page")
                 out += u'\f';
+            else if (word == "tab")
+                out += u'\t';
             else if (word == "cell")
                 out += u'|';
+            else if (word == "uc")
+                uc.last() = parameter;
             else if (word == "u") {
                 out += QChar(char16_t(parameter < 0 ? parameter + 65536 : parameter));
-                skip = 1;
+                skip = uc.last();
             }
         }
         return out;
@@ -95,6 +117,10 @@ inline QString visibleText(communication::TemplateFormat format, const QByteArra
     QXmlStreamReader xml(main);
     QStringList open;
     bool breakBefore = false;
+    // An OpenDocument reader collapses a run of blanks, tabs and line ends
+    // into one blank and drops it at a paragraph's start; its "s" and "tab"
+    // elements are the blanks and tabs it keeps.
+    bool blankBefore = true;
     while (!xml.atEnd()) {
         xml.readNext();
         const QString name = xml.qualifiedName().toString();
@@ -110,6 +136,14 @@ inline QString visibleText(communication::TemplateFormat format, const QByteArra
                 breakBefore = true;
             if (!docx && name == QLatin1String("text:line-break"))
                 out += u'\n';
+            if (!docx && name == QLatin1String("text:s"))
+                out += QString(std::max(1, xml.attributes().value(QLatin1String("text:c")).toInt()), u' ');
+            if (!docx && name == QLatin1String("text:tab"))
+                out += u'\t';
+            if (!docx && (name == QLatin1String("text:p") || name == QLatin1String("text:h")))
+                blankBefore = true;
+            if (!docx && (name == QLatin1String("text:s") || name == QLatin1String("text:tab")))
+                blankBefore = false;
             if (breakBefore && !docx && name == QLatin1String("text:p")) {
                 out += u'\f';
                 breakBefore = false;
@@ -122,8 +156,17 @@ inline QString visibleText(communication::TemplateFormat format, const QByteArra
                 out += u'|';
         } else if (xml.isCharacters() && !open.isEmpty()) {
             const QString& parent = open.last();
-            if (parent == QLatin1String("w:t") || parent == QLatin1String("text:p") || parent == QLatin1String("text:span"))
+            if (docx && parent == QLatin1String("w:t"))
                 out += xml.text();
+            if (!docx && (parent == QLatin1String("text:p") || parent == QLatin1String("text:span")))
+                for (const QChar c : xml.text()) {
+                    const bool blank = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+                    if (!blank)
+                        out += c;
+                    else if (!blankBefore)
+                        out += u' ';
+                    blankBefore = blank;
+                }
         }
     }
     return out;

@@ -117,6 +117,66 @@ TEST(TemplateMergeTest, AValueCannotAddMarkupOrFields)
     }
 }
 
+// An OpenDocument reader collapses blanks, tabs and line ends into one
+// blank: a tab in an address, two blanks between its parts and a blank
+// leading a value came out as one blank or none.
+TEST(TemplateMergeTest, BlanksAndTabsOfAValueComeBackAsTypedInEveryFormat)
+{
+    const QString value = QStringLiteral("  Suite 200\tAttn:  Jo   Lee ");
+    for (TemplateFormat format : {TemplateFormat::Rtf, TemplateFormat::Docx, TemplateFormat::Odt}) {
+        SCOPED_TRACE(formatSuffix(format).toStdString());
+        const QByteArray content = format == TemplateFormat::Rtf    ? rtf("\\pard [\\'abName\\'bb] and\\par")
+                                   : format == TemplateFormat::Docx ? docx("<w:p><w:r><w:t>[\u00abName\u00bb] and</w:t></w:r></w:p>")
+                                                                    : odt("<text:p>[\u00abName\u00bb] and</text:p>");
+        TemplateMerge t = TemplateMerge::fromContent(format, content);
+        t.bind(column);
+        const QString text = visibleText(format, t.merge(MergeLayout::Document, {{value, QString()}}));
+        EXPECT_TRUE(text.contains(u'[' + value + QStringLiteral("] and"))) << text.toStdString();
+        EXPECT_NO_THROW(TemplateMerge::fromContent(format, t.merge(MergeLayout::Document, {{value, QString()}})));
+    }
+}
+
+// An RTF template may set how many fallback characters follow a \u: none
+// (as some editors write it) or two; a value's "é" then showed its "?" or
+// took the blank after it along.
+TEST(TemplateMergeTest, ALetterBeyondAsciiReadsAsTypedWhateverFallbackTheRtfTemplateSets)
+{
+    const QString value = QStringLiteral("Jos\u00e9 Mart\u00ednez \u20ac5 \U0001F600 Z");
+    for (int uc = 0; uc <= 2; ++uc) {
+        SCOPED_TRACE(uc);
+        const QByteArray fallback = QByteArray("\\'3f").repeated(uc);
+        const QByteArray body = "\\uc" + QByteArray::number(uc) + " \\pard Dear \\u171 " + fallback + "Name\\u187 " + fallback
+                                + ", and\\par";
+        TemplateMerge t = TemplateMerge::fromContent(TemplateFormat::Rtf, rtf(body.constData()));
+        ASSERT_TRUE(t.bind(column).isEmpty());
+        const QString text = visibleText(TemplateFormat::Rtf, t.merge(MergeLayout::Document, {{value, QString()}}));
+        EXPECT_TRUE(text.contains(QStringLiteral("Dear ") + value + QStringLiteral(", and"))) << text.toStdString();
+    }
+}
+
+// The text beside a field is written again: read as Windows-1252 from a
+// template of another code page, its letters changed ("Dìkujeme").
+TEST(TemplateMergeTest, TheTextBesideAFieldKeepsItsLettersInTheTemplatesCodePage)
+{
+    const struct {
+        const char* page;
+        const char* body;
+        QString expected;
+    } cases[] = {
+        {"1250", "\\pard D\\'eckujeme, \\'abName\\'bb\\par", QStringLiteral("D\u011bkujeme, Ann")},
+        {"1251", "\\pard \\'c4\\'ee\\'f0\\'ee\\'e3\\'ee\\'e9 \\'abName\\'bb\\par", QStringLiteral("\u0414\u043e\u0440\u043e\u0433\u043e\u0439 Ann")},
+        {"1252", "\\pard Ch\\'e8re \\'abName\\'bb\\par", QStringLiteral("Ch\u00e8re Ann")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        const QByteArray content = QByteArray("{\\rtf1\\ansi\\ansicpg") + c.page + "\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 " + c.body + "}";
+        TemplateMerge t = TemplateMerge::fromContent(TemplateFormat::Rtf, content);
+        ASSERT_TRUE(t.bind(column).isEmpty());
+        const QString text = visibleText(TemplateFormat::Rtf, t.merge(MergeLayout::Document, {{QStringLiteral("Ann"), QString()}}));
+        EXPECT_TRUE(text.contains(c.expected)) << text.toStdString();
+    }
+}
+
 TEST(TemplateMergeTest, LabelsFillThePageGridAndGoOnOverTheNextPage)
 {
     QList<QStringList> rows;
