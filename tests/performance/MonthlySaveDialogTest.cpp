@@ -222,6 +222,26 @@ TEST_P(MonthlySaveDialogTest, APriceDateThatDoesNotReadIsRefusedAsTyped)
     }
 }
 
+// The last day a date can hold has no storable next midnight, by which the
+// save finds the day's rows: each save of it added every product's row again.
+TEST_P(MonthlySaveDialogTest, APriceDateOfTheLastDayADateCanHoldIsRefused)
+{
+    test::ScriptedMessages messages;
+    auto d = dialog();
+    ASSERT_TRUE(test::showActive(d.get()));
+    d->SSTab1->setCurrentIndex(1);
+    setDate(d->vtxtDatePrice, QDate(9999, 12, 31));
+    click(d->btnStartPrice);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("The 'Period Date' is not valid.")});
+    EXPECT_TRUE(d->vtxtDatePrice->field()->hasFocus());
+    EXPECT_EQ(rows("price"), 0);
+    // The day before is saved as any day.
+    setDate(d->vtxtDatePrice, QDate(9999, 12, 30));
+    messages.answer(vbYes);
+    click(d->btnStartPrice);
+    EXPECT_EQ(rows("price"), 1);
+}
+
 TEST_P(MonthlySaveDialogTest, TheRecordsCashIsSavedForTheReferenceMonth)
 {
     test::ScriptedMessages messages;

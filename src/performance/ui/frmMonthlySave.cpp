@@ -455,7 +455,10 @@ void frmMonthlySave::startPrices()
     // do nothing without a word, and the box had dropped what was typed.
     vtxtDatePrice->restoreDropped();
     const QDate day = dateIn(vtxtDatePrice);
-    if (!day.isValid()) {
+    // The rows of a day are found up to its next midnight, which after 31
+    // December 9999 is no storable date: every save of that day added its
+    // rows again.
+    if (!day.isValid() || day.addDays(1).year() > 9999) {
         AppMsgBox(QStringLiteral("The 'Period Date' is not valid."), vbOKOnly);
         vtxtDatePrice->field()->setFocus();
         return;
