@@ -1154,6 +1154,30 @@ TEST_P(OptionsDialogTest, ASaveThatFailsLeavesWhatIsShownAsStored)
     EXPECT_FALSE(again.ChkAskForHistory->isChecked());
 }
 
+TEST_P(OptionsDialogTest, OkKeepsWhatTheUserStoredAtAnotherWorkstationMeanwhile)
+{
+    // The same user at another workstation, after this session's logon.
+    OptionsStore other(db());
+    other.LoadOptions(5);
+    ASSERT_TRUE(other.SaveOptions("Options", {{11, QStringLiteral("7:00 AM")}}));
+    ASSERT_TRUE(other.SaveOptions("Options2", {{9, QStringLiteral("0")}}));
+    ASSERT_TRUE(other.SaveOptions("Dialer", {{4, QStringLiteral("212")}}));
+    ASSERT_TRUE(other.SaveOptions("Defaults", {{1, QStringLiteral("Boston")}}));
+
+    QStringList shown;
+    ASSERT_TRUE(okAfter([&](frmOptions& d) {
+        shown << d.txtStartTime->displayText() << (d.chkNewsFeed->isChecked() ? "news" : "no news") << d.txtAreaCode->text()
+              << d.txtCity->text();
+        QTest::mouseClick(d.chkTopTB, Qt::LeftButton);
+    }));
+    EXPECT_EQ(shown, (QStringList{"07:00 AM", "no news", "212", "Boston"})) << "shown as stored now";
+    EXPECT_EQ(stored("Options", 11), "7:00 AM");
+    EXPECT_EQ(stored("Options2", 9), "0");
+    EXPECT_EQ(stored("Dialer", 4), "212");
+    EXPECT_EQ(stored("Defaults", 1), "Boston");
+    EXPECT_EQ(stored("Options", 5), "0") << "the one value changed here";
+}
+
 TEST_P(OptionsDialogTest, TheWindowModeAndTheScheduleAreAppliedWhenChanged)
 {
     ASSERT_TRUE(okAfter([](frmOptions& d) {

@@ -445,6 +445,10 @@ void frmOptions::fill()
     SelectByItemData(cmbReminder, d.NewActivityType);
     SelectByItemData(cmbCorrespondence, d.NewHistoryType);
 
+    // Shown as stored now, not as at this session's logon: OK writes back
+    // every value shown, and would undo what this user saved at another
+    // workstation meanwhile.
+    rereadUserOptions(m_services.options);
     const UserOptions v = loadUserOptions(m_services.options, m_services.defaultFolder);
     m_loaded = v;
     (v.wordProcessor == 0 ? optDocsAssist : v.wordProcessor == 2 ? optWordPerfect : optWord)->setChecked(true);
