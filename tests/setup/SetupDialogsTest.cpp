@@ -1162,19 +1162,23 @@ TEST_P(OptionsDialogTest, OkKeepsWhatTheUserStoredAtAnotherWorkstationMeanwhile)
     ASSERT_TRUE(other.SaveOptions("Options", {{11, QStringLiteral("7:00 AM")}}));
     ASSERT_TRUE(other.SaveOptions("Options2", {{9, QStringLiteral("0")}}));
     ASSERT_TRUE(other.SaveOptions("Dialer", {{4, QStringLiteral("212")}}));
-    ASSERT_TRUE(other.SaveOptions("Defaults", {{1, QStringLiteral("Boston")}}));
+    ASSERT_TRUE(other.SaveOptions("Defaults", {{1, QStringLiteral("Boston")}, {6, 3}, {10, QStringLiteral("Client")}}));
+    db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('persontypes', 'Client', 1, 0)");
 
     QStringList shown;
     ASSERT_TRUE(okAfter([&](frmOptions& d) {
         shown << d.txtStartTime->displayText() << (d.chkNewsFeed->isChecked() ? "news" : "no news") << d.txtAreaCode->text()
-              << d.txtCity->text();
+              << d.txtCity->text() << d.cmbPhone[0]->currentText() << d.cmbPersonTypes->currentText();
         QTest::mouseClick(d.chkTopTB, Qt::LeftButton);
     }));
-    EXPECT_EQ(shown, (QStringList{"07:00 AM", "no news", "212", "Boston"})) << "shown as stored now";
+    EXPECT_EQ(shown, (QStringList{"07:00 AM", "no news", "212", "Boston", "Cellular", "Client"})) << "shown as stored now";
     EXPECT_EQ(stored("Options", 11), "7:00 AM");
     EXPECT_EQ(stored("Options2", 9), "0");
     EXPECT_EQ(stored("Dialer", 4), "212");
     EXPECT_EQ(stored("Defaults", 1), "Boston");
+    EXPECT_EQ(stored("Defaults", 6), "3");
+    EXPECT_EQ(stored("Defaults", 10), "Client");
+    EXPECT_EQ(defaults.PersonType, "Client") << "the session takes them on OK";
     EXPECT_EQ(stored("Options", 5), "0") << "the one value changed here";
 }
 
