@@ -261,12 +261,34 @@ void writeSetup(DBase& db, OptionsStore& options, RecSet* arrangementRow, const 
             const QList<std::pair<int, QVariant>> shown = globalTexts(*write.globalShown);
             auto stored = db.OpenRecordset(QStringLiteral("SELECT * FROM options WHERE userid = 0 AND section = ?"),
                                            {OptionSection::GlobalSetup});
+            std::array<Currency, 5> bounds = write.global->marginBounds;
+            bool boundKept = false;
+            bool boundChanged = false;
             for (qsizetype i = values.size() - 1; i >= 0; --i) {
-                const bool held = !stored->eof()
-                                  && !stored->Cols(QStringLiteral("value%1").arg(values[i].first)).toString().isEmpty();
-                if (held && values[i].second.toString() == shown[i].second.toString())
+                const QString storedText =
+                    stored->eof() ? QString() : stored->Cols(QStringLiteral("value%1").arg(values[i].first)).toString();
+                const bool held = !storedText.isEmpty();
+                const bool bound = values[i].first >= 5 && values[i].first <= 9;
+                if (held && values[i].second.toString() == shown[i].second.toString()) {
+                    if (bound) {
+                        bounds[size_t(values[i].first - 5)] = readNumber(storedText).value_or(bounds[size_t(values[i].first - 5)]);
+                        boundKept = true;
+                    }
                     values.removeAt(i);
+                } else if (bound) {
+                    boundChanged = true;
+                }
             }
+            // The dialog checked the tiers as it showed them; beside a bound
+            // another workstation stored meanwhile, a changed one can lie
+            // below an earlier tier, which would then never apply.
+            if (boundKept && boundChanged)
+                if (const auto below = marginBoundRefusal(bounds))
+                    throw DbError(DbError::Kind::Other,
+                                  QStringLiteral("Another workstation has changed the margin tiers since this window "
+                                                 "opened.  ")
+                                      + below->text
+                                      + QStringLiteral("  Open the set-up again to see the tiers as stored."));
         }
         if (!values.isEmpty() && !options.SaveOptions(OptionSection::GlobalSetup, values, true))
             throw refused();

@@ -515,6 +515,54 @@ TEST_P(SetupDialogTest, OkKeepsWhatAnotherWorkstationStoredMeanwhile)
     EXPECT_EQ(shared(3), "3.5");
 }
 
+// A margin tier changed here and one another workstation stored while the
+// dialog was open: written together they must still go up.
+TEST_P(SetupDialogTest, MarginTiersStoredMeanwhileAreCheckedWithTheOnesChangedHere)
+{
+    struct Case {
+        const char* name;
+        int otherTag;             ///< the bound the other workstation stores meanwhile
+        const char* otherBound;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the third stored below the second typed here", 7, "30000", true},
+        {"the fifth stored higher", 9, "300000", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        OptionsStore other(db());
+        other.LoadOptions(6);
+        ASSERT_TRUE(other.SaveOptions("GlobalSetup", {{5, QStringLiteral("10000")}, {6, QStringLiteral("25000")},
+                                                      {7, QStringLiteral("50000")}, {8, QStringLiteral("100000")},
+                                                      {9, QStringLiteral("250000")}}, true));
+        bool open = false;
+        auto row = defaultRow();
+        withSetup(*row.cursor, [&](frmSetup& d) {
+            ASSERT_TRUE(other.SaveOptions("GlobalSetup", {{c.otherTag, QString::fromLatin1(c.otherBound)}}, true));
+            type(d.txtTo[1], "40000");
+            QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+            open = d.isVisible();
+            if (open)
+                QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+        });
+        EXPECT_EQ(open, c.refused);
+        EXPECT_EQ(shared(c.otherTag), c.otherBound) << "what the other workstation stored stays";
+        if (c.refused) {
+            ASSERT_EQ(messages.texts().size(), 1);
+            EXPECT_TRUE(messages.texts().first().startsWith(
+                "Another workstation has changed the margin tiers since this window opened.  \"To < (tier 3)\" "
+                "(30,000.00) is below a bound before it (40,000.00)."))
+                << messages.texts().first().toStdString();
+            EXPECT_EQ(shared(6), "25000") << "nothing stored";
+        } else {
+            EXPECT_TRUE(messages.texts().isEmpty());
+            EXPECT_EQ(shared(6), "40000");
+        }
+    }
+}
+
 // Another workstation stored the arrangement while this one had the dialog
 // open: OK writes only the terms changed here.
 TEST_P(SetupDialogTest, OkKeepsTheArrangementAnotherWorkstationStoredMeanwhile)
