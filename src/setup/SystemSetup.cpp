@@ -206,6 +206,35 @@ QList<std::pair<int, QVariant>> globalTexts(const GlobalSetupValues& g)
     return values;
 }
 
+/// The dialog checked the fee ranges as it showed them and writes only the
+/// ones changed: beside a range another workstation stored meanwhile, a
+/// changed one can lie below an earlier range, which would then never apply.
+void refuseRangesStoredMeanwhile(DBase& db, const RecSet& row, const std::array<Currency, 6>& typed,
+                                 const std::array<Currency, 6>& shown)
+{
+    auto stored = db.OpenRecordset(QStringLiteral("SELECT * FROM billsetup WHERE id = ?"), {row.Cols(QStringLiteral("id"))});
+    if (stored->eof())
+        return;
+    std::array<Currency, 6> ranges = typed;
+    bool kept = false;
+    bool changed = false;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        if (typed[i] != shown[i]) {
+            changed = true;
+            continue;
+        }
+        ranges[i] = cellAmount(*stored, QStringLiteral("range%1").arg(i + 1));
+        kept = kept || ranges[i] != shown[i];
+    }
+    if (!kept || !changed)
+        return;
+    if (const auto below = tierBoundRefusal(ranges, tiersInUse(ranges)))
+        throw DbError(DbError::Kind::Other, QStringLiteral("Another workstation has changed the fee ranges since this "
+                                                           "window opened.  ")
+                                                + below->text
+                                                + QStringLiteral("  Open the set-up again to see the ranges as stored."));
+}
+
 void writeSetup(DBase& db, OptionsStore& options, RecSet* arrangementRow, const SetupWrite& write)
 {
     DBase::Transaction tx(db);
@@ -229,6 +258,8 @@ void writeSetup(DBase& db, OptionsStore& options, RecSet* arrangementRow, const 
         const BillingArrangement& was = write.arrangementShown ? *write.arrangementShown : a;
         const bool every = !write.arrangementShown;
         RecSet& row = *arrangementRow;
+        if (!every)
+            refuseRangesStoredMeanwhile(db, row, a.ranges, was.ranges);
         row.Edit();
         const auto set = [&](const QString& column, const QVariant& value, bool changed) {
             if (every || changed)

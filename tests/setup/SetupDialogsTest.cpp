@@ -563,6 +563,57 @@ TEST_P(SetupDialogTest, MarginTiersStoredMeanwhileAreCheckedWithTheOnesChangedHe
     }
 }
 
+// A fee range changed here and one another workstation stored while the
+// dialog was open: written together they must still go up.
+TEST_P(SetupDialogTest, FeeRangesStoredMeanwhileAreCheckedWithTheOnesChangedHere)
+{
+    const auto money = [](std::int64_t units) { return QVariant::fromValue(Currency::fromUnits(units)); };
+    struct Case {
+        const char* name;
+        std::int64_t otherSecond;  ///< the second range the other workstation stores meanwhile
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the second stored below the first typed here", 150000, true},
+        {"the second stored higher", 600000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        defaultRow();
+        db().Execute("UPDATE billsetup SET range1 = ?, range2 = ?, range3 = 0 WHERE accid = 0",
+                     {money(100000), money(500000)});
+        bool open = false;
+        auto row = defaultRow();
+        withSetup(*row.cursor, [&](frmSetup& d) {
+            DBase other;
+            ASSERT_TRUE(other.DBInit(settings()));
+            other.Execute("UPDATE billsetup SET range2 = ? WHERE accid = 0", {money(c.otherSecond)});
+            other.CloseDB();
+            QTabBar* tabs = d.SSTab2->tabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(frmSetup::BillingTab).center());
+            type(d.txtBillingRange[0], "200000");
+            QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+            open = d.isVisible();
+            if (open)
+                QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+        });
+        EXPECT_EQ(open, c.refused);
+        EXPECT_EQ(arrangementOf(0, "range2").value<Currency>(), Currency::fromUnits(c.otherSecond))
+            << "what the other workstation stored stays";
+        if (c.refused) {
+            ASSERT_EQ(messages.texts().size(), 1);
+            EXPECT_TRUE(messages.texts().first().startsWith(
+                "Another workstation has changed the fee ranges since this window opened.  Fee range 2"))
+                << messages.texts().first().toStdString();
+            EXPECT_EQ(arrangementOf(0, "range1").value<Currency>(), Currency::fromUnits(100000)) << "nothing stored";
+        } else {
+            EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+            EXPECT_EQ(arrangementOf(0, "range1").value<Currency>(), Currency::fromUnits(200000));
+        }
+    }
+}
+
 // Another workstation stored the arrangement while this one had the dialog
 // open: OK writes only the terms changed here.
 TEST_P(SetupDialogTest, OkKeepsTheArrangementAnotherWorkstationStoredMeanwhile)
