@@ -125,6 +125,15 @@ protected:
         box->selectAll();
         box->setText(text);
     }
+    /// Clicks OK; true when the dialog stayed open, refusing (then cancelled).
+    static bool refusedOnOk(frmSetup& d)
+    {
+        QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+        const bool open = d.isVisible();
+        if (open)
+            QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+        return open;
+    }
 
     DialogRights rights;
     ScriptedMessages messages;
@@ -542,10 +551,7 @@ TEST_P(SetupDialogTest, MarginTiersStoredMeanwhileAreCheckedWithTheOnesChangedHe
         withSetup(*row.cursor, [&](frmSetup& d) {
             ASSERT_TRUE(other.SaveOptions("GlobalSetup", {{c.otherTag, QString::fromLatin1(c.otherBound)}}, true));
             type(d.txtTo[1], "40000");
-            QTest::mouseClick(d.btnOkay, Qt::LeftButton);
-            open = d.isVisible();
-            if (open)
-                QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+            open = refusedOnOk(d);
         });
         EXPECT_EQ(open, c.refused);
         EXPECT_EQ(shared(c.otherTag), c.otherBound) << "what the other workstation stored stays";
@@ -593,10 +599,7 @@ TEST_P(SetupDialogTest, FeeRangesStoredMeanwhileAreCheckedWithTheOnesChangedHere
             QTabBar* tabs = d.SSTab2->tabBar();
             QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(frmSetup::BillingTab).center());
             type(d.txtBillingRange[0], "200000");
-            QTest::mouseClick(d.btnOkay, Qt::LeftButton);
-            open = d.isVisible();
-            if (open)
-                QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+            open = refusedOnOk(d);
         });
         EXPECT_EQ(open, c.refused);
         EXPECT_EQ(arrangementOf(0, "range2").value<Currency>(), Currency::fromUnits(c.otherSecond))
