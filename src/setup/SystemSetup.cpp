@@ -206,6 +206,35 @@ QList<std::pair<int, QVariant>> globalTexts(const GlobalSetupValues& g)
     return values;
 }
 
+/// The dialog checked the fee ranges as it showed them and writes only the
+/// ones changed: beside a range another workstation stored meanwhile, a
+/// changed one can lie below an earlier range, which would then never apply.
+void refuseRangesStoredMeanwhile(DBase& db, const RecSet& row, const std::array<Currency, 6>& typed,
+                                 const std::array<Currency, 6>& shown)
+{
+    auto stored = db.OpenRecordset(QStringLiteral("SELECT * FROM billsetup WHERE id = ?"), {row.Cols(QStringLiteral("id"))});
+    if (stored->eof())
+        return;
+    std::array<Currency, 6> ranges = typed;
+    bool kept = false;
+    bool changed = false;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        if (typed[i] != shown[i]) {
+            changed = true;
+            continue;
+        }
+        ranges[i] = cellAmount(*stored, QStringLiteral("range%1").arg(i + 1));
+        kept = kept || ranges[i] != shown[i];
+    }
+    if (!kept || !changed)
+        return;
+    if (const auto below = tierBoundRefusal(ranges, tiersInUse(ranges)))
+        throw DbError(DbError::Kind::Other, QStringLiteral("Another workstation has changed the fee ranges since this "
+                                                           "window opened.  ")
+                                                + below->text
+                                                + QStringLiteral("  Open the set-up again to see the ranges as stored."));
+}
+
 void writeSetup(DBase& db, OptionsStore& options, RecSet* arrangementRow, const SetupWrite& write)
 {
     DBase::Transaction tx(db);
@@ -229,6 +258,8 @@ void writeSetup(DBase& db, OptionsStore& options, RecSet* arrangementRow, const 
         const BillingArrangement& was = write.arrangementShown ? *write.arrangementShown : a;
         const bool every = !write.arrangementShown;
         RecSet& row = *arrangementRow;
+        if (!every)
+            refuseRangesStoredMeanwhile(db, row, a.ranges, was.ranges);
         row.Edit();
         const auto set = [&](const QString& column, const QVariant& value, bool changed) {
             if (every || changed)
@@ -261,12 +292,34 @@ void writeSetup(DBase& db, OptionsStore& options, RecSet* arrangementRow, const 
             const QList<std::pair<int, QVariant>> shown = globalTexts(*write.globalShown);
             auto stored = db.OpenRecordset(QStringLiteral("SELECT * FROM options WHERE userid = 0 AND section = ?"),
                                            {OptionSection::GlobalSetup});
+            std::array<Currency, 5> bounds = write.global->marginBounds;
+            bool boundKept = false;
+            bool boundChanged = false;
             for (qsizetype i = values.size() - 1; i >= 0; --i) {
-                const bool held = !stored->eof()
-                                  && !stored->Cols(QStringLiteral("value%1").arg(values[i].first)).toString().isEmpty();
-                if (held && values[i].second.toString() == shown[i].second.toString())
+                const QString storedText =
+                    stored->eof() ? QString() : stored->Cols(QStringLiteral("value%1").arg(values[i].first)).toString();
+                const bool held = !storedText.isEmpty();
+                const bool bound = values[i].first >= 5 && values[i].first <= 9;
+                if (held && values[i].second.toString() == shown[i].second.toString()) {
+                    if (bound) {
+                        bounds[size_t(values[i].first - 5)] = readNumber(storedText).value_or(bounds[size_t(values[i].first - 5)]);
+                        boundKept = true;
+                    }
                     values.removeAt(i);
+                } else if (bound) {
+                    boundChanged = true;
+                }
             }
+            // The dialog checked the tiers as it showed them; beside a bound
+            // another workstation stored meanwhile, a changed one can lie
+            // below an earlier tier, which would then never apply.
+            if (boundKept && boundChanged)
+                if (const auto below = marginBoundRefusal(bounds))
+                    throw DbError(DbError::Kind::Other,
+                                  QStringLiteral("Another workstation has changed the margin tiers since this window "
+                                                 "opened.  ")
+                                      + below->text
+                                      + QStringLiteral("  Open the set-up again to see the tiers as stored."));
         }
         if (!values.isEmpty() && !options.SaveOptions(OptionSection::GlobalSetup, values, true))
             throw refused();

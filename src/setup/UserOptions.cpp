@@ -134,6 +134,13 @@ UserOptions loadUserOptions(const OptionsStore& options, const QString& defaultF
     return v;
 }
 
+void rereadUserOptions(OptionsStore& options)
+{
+    for (const QString& section :
+         {OptionSection::Options, OptionSection::Options2, OptionSection::Dialer, OptionSection::Defaults})
+        options.refreshRow(section);
+}
+
 QStringList findDelays()
 {
     static const QStringList delays = [] {

@@ -72,6 +72,11 @@ struct UserOptions {
 /// documents folder defaults to `defaultFolder`; the two start-up choices
 /// exclude each other, the home screen winning when both are stored.
 UserOptions loadUserOptions(const OptionsStore& options, const QString& defaultFolder);
+/// Reads the user's rows of the sections the options dialog owns again, as
+/// stored now: the same user may have saved options at another workstation
+/// since this session read them, and the dialog writes every value it shows.
+/// Unread, the session's copy stays.
+void rereadUserOptions(OptionsStore& options);
 
 /// The 20 delays of the Find window: "0.5", "1.0" ... "10.0".
 QStringList findDelays();

@@ -125,6 +125,15 @@ protected:
         box->selectAll();
         box->setText(text);
     }
+    /// Clicks OK; true when the dialog stayed open, refusing (then cancelled).
+    static bool refusedOnOk(frmSetup& d)
+    {
+        QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+        const bool open = d.isVisible();
+        if (open)
+            QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+        return open;
+    }
 
     DialogRights rights;
     ScriptedMessages messages;
@@ -513,6 +522,99 @@ TEST_P(SetupDialogTest, OkKeepsWhatAnotherWorkstationStoredMeanwhile)
     EXPECT_EQ(shared(1), "Moody") << "a rating title stored meanwhile stays";
     EXPECT_EQ(shared(4), "8") << "a call money rate stored meanwhile stays";
     EXPECT_EQ(shared(3), "3.5");
+}
+
+// A margin tier changed here and one another workstation stored while the
+// dialog was open: written together they must still go up.
+TEST_P(SetupDialogTest, MarginTiersStoredMeanwhileAreCheckedWithTheOnesChangedHere)
+{
+    struct Case {
+        const char* name;
+        int otherTag;             ///< the bound the other workstation stores meanwhile
+        const char* otherBound;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the third stored below the second typed here", 7, "30000", true},
+        {"the fifth stored higher", 9, "300000", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        OptionsStore other(db());
+        other.LoadOptions(6);
+        ASSERT_TRUE(other.SaveOptions("GlobalSetup", {{5, QStringLiteral("10000")}, {6, QStringLiteral("25000")},
+                                                      {7, QStringLiteral("50000")}, {8, QStringLiteral("100000")},
+                                                      {9, QStringLiteral("250000")}}, true));
+        bool open = false;
+        auto row = defaultRow();
+        withSetup(*row.cursor, [&](frmSetup& d) {
+            ASSERT_TRUE(other.SaveOptions("GlobalSetup", {{c.otherTag, QString::fromLatin1(c.otherBound)}}, true));
+            type(d.txtTo[1], "40000");
+            open = refusedOnOk(d);
+        });
+        EXPECT_EQ(open, c.refused);
+        EXPECT_EQ(shared(c.otherTag), c.otherBound) << "what the other workstation stored stays";
+        if (c.refused) {
+            ASSERT_EQ(messages.texts().size(), 1);
+            EXPECT_TRUE(messages.texts().first().startsWith(
+                "Another workstation has changed the margin tiers since this window opened.  \"To < (tier 3)\" "
+                "(30,000.00) is below a bound before it (40,000.00)."))
+                << messages.texts().first().toStdString();
+            EXPECT_EQ(shared(6), "25000") << "nothing stored";
+        } else {
+            EXPECT_TRUE(messages.texts().isEmpty());
+            EXPECT_EQ(shared(6), "40000");
+        }
+    }
+}
+
+// A fee range changed here and one another workstation stored while the
+// dialog was open: written together they must still go up.
+TEST_P(SetupDialogTest, FeeRangesStoredMeanwhileAreCheckedWithTheOnesChangedHere)
+{
+    const auto money = [](std::int64_t units) { return QVariant::fromValue(Currency::fromUnits(units)); };
+    struct Case {
+        const char* name;
+        std::int64_t otherSecond;  ///< the second range the other workstation stores meanwhile
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the second stored below the first typed here", 150000, true},
+        {"the second stored higher", 600000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        defaultRow();
+        db().Execute("UPDATE billsetup SET range1 = ?, range2 = ?, range3 = 0 WHERE accid = 0",
+                     {money(100000), money(500000)});
+        bool open = false;
+        auto row = defaultRow();
+        withSetup(*row.cursor, [&](frmSetup& d) {
+            DBase other;
+            ASSERT_TRUE(other.DBInit(settings()));
+            other.Execute("UPDATE billsetup SET range2 = ? WHERE accid = 0", {money(c.otherSecond)});
+            other.CloseDB();
+            QTabBar* tabs = d.SSTab2->tabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(frmSetup::BillingTab).center());
+            type(d.txtBillingRange[0], "200000");
+            open = refusedOnOk(d);
+        });
+        EXPECT_EQ(open, c.refused);
+        EXPECT_EQ(arrangementOf(0, "range2").value<Currency>(), Currency::fromUnits(c.otherSecond))
+            << "what the other workstation stored stays";
+        if (c.refused) {
+            ASSERT_EQ(messages.texts().size(), 1);
+            EXPECT_TRUE(messages.texts().first().startsWith(
+                "Another workstation has changed the fee ranges since this window opened.  Fee range 2"))
+                << messages.texts().first().toStdString();
+            EXPECT_EQ(arrangementOf(0, "range1").value<Currency>(), Currency::fromUnits(100000)) << "nothing stored";
+        } else {
+            EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+            EXPECT_EQ(arrangementOf(0, "range1").value<Currency>(), Currency::fromUnits(200000));
+        }
+    }
 }
 
 // Another workstation stored the arrangement while this one had the dialog
@@ -1152,6 +1254,34 @@ TEST_P(OptionsDialogTest, ASaveThatFailsLeavesWhatIsShownAsStored)
     again.show();
     EXPECT_FALSE(again.chkMessage->isChecked()) << "messaging is off, as stored";
     EXPECT_FALSE(again.ChkAskForHistory->isChecked());
+}
+
+TEST_P(OptionsDialogTest, OkKeepsWhatTheUserStoredAtAnotherWorkstationMeanwhile)
+{
+    // The same user at another workstation, after this session's logon.
+    OptionsStore other(db());
+    other.LoadOptions(5);
+    ASSERT_TRUE(other.SaveOptions("Options", {{11, QStringLiteral("7:00 AM")}}));
+    ASSERT_TRUE(other.SaveOptions("Options2", {{9, QStringLiteral("0")}}));
+    ASSERT_TRUE(other.SaveOptions("Dialer", {{4, QStringLiteral("212")}}));
+    ASSERT_TRUE(other.SaveOptions("Defaults", {{1, QStringLiteral("Boston")}, {6, 3}, {10, QStringLiteral("Client")}}));
+    db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('persontypes', 'Client', 1, 0)");
+
+    QStringList shown;
+    ASSERT_TRUE(okAfter([&](frmOptions& d) {
+        shown << d.txtStartTime->displayText() << (d.chkNewsFeed->isChecked() ? "news" : "no news") << d.txtAreaCode->text()
+              << d.txtCity->text() << d.cmbPhone[0]->currentText() << d.cmbPersonTypes->currentText();
+        QTest::mouseClick(d.chkTopTB, Qt::LeftButton);
+    }));
+    EXPECT_EQ(shown, (QStringList{"07:00 AM", "no news", "212", "Boston", "Cellular", "Client"})) << "shown as stored now";
+    EXPECT_EQ(stored("Options", 11), "7:00 AM");
+    EXPECT_EQ(stored("Options2", 9), "0");
+    EXPECT_EQ(stored("Dialer", 4), "212");
+    EXPECT_EQ(stored("Defaults", 1), "Boston");
+    EXPECT_EQ(stored("Defaults", 6), "3");
+    EXPECT_EQ(stored("Defaults", 10), "Client");
+    EXPECT_EQ(defaults.PersonType, "Client") << "the session takes them on OK";
+    EXPECT_EQ(stored("Options", 5), "0") << "the one value changed here";
 }
 
 TEST_P(OptionsDialogTest, TheWindowModeAndTheScheduleAreAppliedWhenChanged)

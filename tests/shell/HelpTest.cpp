@@ -422,6 +422,7 @@ TEST_P(HelpWindowTest, TheSupportPanelOffersTheWaysTheInstallationNames)
          "support.example.org", true},
         {"nothing named", "", "", "", "", false},
         {"not a web page, not an address", "file:///etc/passwd", "help@example.org?subject=x", "", "", false},
+        {"an ampersand in the address", "", "r&d@example.org", "", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -445,8 +446,12 @@ TEST_P(HelpWindowTest, TheSupportPanelOffersTheWaysTheInstallationNames)
             EXPECT_EQ(panel.cmdWeb->text(), c.webCaption);
             QTest::mouseClick(panel.cmdWeb, Qt::LeftButton);
         }
-        if (panel.cmdEmail->isVisible())
+        if (panel.cmdEmail->isVisible()) {
+            // Shown as written: an "&" is no access key's mark.
+            EXPECT_TRUE(panel.cmdEmail->shortcut().isEmpty()) << panel.cmdEmail->text().toStdString();
+            EXPECT_EQ(panel.cmdEmail->text().replace(QStringLiteral("&&"), QStringLiteral("&")), c.email);
             QTest::mouseClick(panel.cmdEmail, Qt::LeftButton);
+        }
         QList<QUrl> expected;
         if (*c.webCaption)
             expected << QUrl(QString::fromLatin1(c.web));

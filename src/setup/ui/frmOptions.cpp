@@ -7,6 +7,7 @@
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/CodeLists.h"
+#include "foundation/DbError.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/Options.h"
 #include "foundation/ui/ChoiceControls.h"
@@ -435,7 +436,18 @@ void frmOptions::buildOther()
 
 void frmOptions::fill()
 {
-    const shell::SessionDefaults& d = m_services.defaults;
+    // Shown as stored now, not as at this session's logon: OK writes back
+    // every value shown, and would undo what this user saved at another
+    // workstation meanwhile. The new-record defaults too, which OK stores
+    // whole; the session takes them on OK.
+    rereadUserOptions(m_services.options);
+    shell::SessionDefaults d = m_services.defaults;
+    d.LoadDefaults(m_services.options);
+    try {
+        d.followPersonTypes(m_services.choices);
+    } catch (const DbError&) {
+        // The list unread: the box below says nothing of it either.
+    }
     LoadChoices(m_services.choices, QStringLiteral("persontypes"), false, true, true, cmbPersonTypes);
     cmbAddressToUse->setCurrentIndex(d.AddressToUse);
     const int phones[] = {d.PhoneLabel1, d.PhoneLabel2, d.PhoneLabel3, d.PhoneLabel4};

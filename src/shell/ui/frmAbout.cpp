@@ -5,6 +5,7 @@
 #include "foundation/DbError.h"
 #include "foundation/DocumentOpener.h"
 #include "foundation/IniFile.h"
+#include "foundation/PlainTip.h"
 #include "foundation/ui/LogonDialog.h"
 #include "foundation/ui/SharedImages.h"
 #include "foundation/ui/WidgetHelpers.h"
@@ -159,7 +160,9 @@ frmAbout::frmAbout(DBase& db, int userId, QWidget* parent) : QDialog(parent), su
     if (!support.web.isEmpty())
         ++line;
     lblEmailLine = new QLabel(QStringLiteral("%1.  Email support department at ").arg(line), frameSupport);
-    cmdEmail = new QPushButton(support.email, frameSupport);
+    // A button takes "&" as the mark of its access key: "r&d@example.org"
+    // showed as "rd@example.org" with the d underlined.
+    cmdEmail = new QPushButton(plainMenuText(support.email), frameSupport);
     cmdEmail->setObjectName(QStringLiteral("cmdEmail"));
     if (!support.email.isEmpty())
         ++line;
