@@ -300,35 +300,35 @@ TEST_P(PostingTest, ACloseNamingALotChangedElsewhereIsRefusedAndNothingStored)
     // The lot was chosen under "Select Lot to Close"; before Post another
     // workstation moved it to another account or product, or made it a
     // dividend. The sale would relieve what is no longer a lot of its own.
-    struct Case {
-        const char* name;
-        const char* change;
+    enum class Change { Account, Product, Dividend };
+    const std::pair<const char*, Change> cases[] = {
+        {"moved to another account", Change::Account},
+        {"moved to another product", Change::Product},
+        {"turned into a dividend", Change::Dividend},
     };
-    const Case cases[] = {
-        {"moved to another account", "acc_id = ?"},
-        {"moved to another product", "prod_id = ?"},
-        {"turned into a dividend", "typeoftrans = 25, qonhand = 0 + 0 * ?"},
-    };
-    for (const Case& c : cases) {
+    for (const auto& [name, change] : cases) {
         const qint32 acct = office->account({}, "500");
         const qint32 other = office->account({}, "500");
         const qint32 otherProduct = office->product("OTHER");
         ASSERT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Purchase, 100, "10", day(1, 5))),
                   PostingResult::Done);
         const qint32 lot = db().scalar("SELECT MAX(id) FROM trans WHERE acc_id = ?", {acct}).toInt();
-        const QString change = QString::fromLatin1(c.change);
-        db().Execute(QStringLiteral("UPDATE trans SET %1 WHERE id = ?").arg(change),
-                     {change.startsWith(QLatin1String("acc_id")) ? other : otherProduct, lot});
+        if (change == Change::Account)
+            db().Execute("UPDATE trans SET acc_id = ? WHERE id = ?", {other, lot});
+        else if (change == Change::Product)
+            db().Execute("UPDATE trans SET prod_id = ? WHERE id = ?", {otherProduct, lot});
+        else
+            db().Execute("UPDATE trans SET typeoftrans = ?, qonhand = 0 WHERE id = ?", {int(TransType::DividendIncome), lot});
         const double held = db().scalar("SELECT qonhand FROM trans WHERE id = ?", {lot}).toDouble();
         const Currency cash = office->cash(acct);
         const int rows = office->rows();
         Transaction sale = PostingOffice::trade(acct, office->stock, TransType::Sale, 40, "12", PostedDay);
         sale.lBuyID = lot;
-        EXPECT_EQ(office->post(sale), PostingResult::LotMissing) << c.name;
-        EXPECT_EQ(office->rows(), rows) << c.name;
-        EXPECT_EQ(db().scalar("SELECT qonhand FROM trans WHERE id = ?", {lot}).toDouble(), held) << c.name;
-        EXPECT_EQ(office->cash(acct), cash) << c.name;
-        EXPECT_EQ(office->cash(other), money("500")) << c.name;
+        EXPECT_EQ(office->post(sale), PostingResult::LotMissing) << name;
+        EXPECT_EQ(office->rows(), rows) << name;
+        EXPECT_EQ(db().scalar("SELECT qonhand FROM trans WHERE id = ?", {lot}).toDouble(), held) << name;
+        EXPECT_EQ(office->cash(acct), cash) << name;
+        EXPECT_EQ(office->cash(other), money("500")) << name;
     }
 }
 
