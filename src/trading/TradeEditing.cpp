@@ -123,7 +123,7 @@ std::vector<Transaction> otherPiecesOf(DBase& db, const Transaction& trade)
 /// and what they carried less this piece's cash comes back as one fund row
 /// linked to the last piece that stays. Deleting the rows of the piece alone
 /// took the other pieces' cash with them (or, for a piece without rows,
-/// nothing at all). False when no piece's cash rides on fund rows of
+/// nothing at all). Nothing when no piece's cash rides on fund rows of
 /// another: the piece's own rows are taken as any trade's.
 std::optional<PostingResult> takeBackPieceCash(DBase& db, const PostingAccount& account, const Transaction& piece,
                                                const QDate& today)
@@ -147,7 +147,9 @@ std::optional<PostingResult> takeBackPieceCash(DBase& db, const PostingAccount& 
                         carried += q.value(1).toInt() == int(TransType::Purchase) ? units : -units;
                     }
                 });
-    if (carriers.isEmpty())
+    // Rows entered together that each carry their own cash (a global
+    // posting's closes, one a lot) are separate trades: each takes its own.
+    if (carriers.isEmpty() || carriers.size() == group.size())
         return std::nullopt;
     for (qint32 carrier : carriers) {
         Transaction linked = piece;

@@ -559,3 +559,33 @@ TEST_P(TradeEditingTest, OnePieceOfASaleOverTwoLotsTakesBackItsOwnCash)
             << c.name;
     }
 }
+
+// Two sales of one moment that each name their lot and carry their own fund
+// row are two trades: deleting one takes its own row alone, also when later
+// trades were paid with the other's fund units.
+TEST_P(TradeEditingTest, SalesOfOneMomentWithTheirOwnFundRowsAreTakenBackEachAlone)
+{
+    ScriptedMessages messages;
+    const qint32 acct = office->account({.inFund = true});
+    office->fundLot(acct, 1300, day(1, 1));
+    const qint32 first = posted(acct, TransType::Purchase, 60, "10", day(1, 5));
+    const qint32 second = posted(acct, TransType::Purchase, 70, "10", day(1, 6));
+    const QDateTime entered = day(2, 1).addSecs(3600);
+    QList<qint32> sales;
+    for (const auto& [lot, quantity] : {std::pair{first, 60.0}, std::pair{second, 40.0}}) {
+        Transaction sale = PostingOffice::trade(acct, office->stock, TransType::Sale, quantity, "12", day(2, 1));
+        sale.lBuyID = lot;
+        sale.DateEntered = entered;
+        ASSERT_EQ(office->post(sale), PostingResult::Done);
+        sales << db().scalar("SELECT MAX(id) FROM trans WHERE acc_id = ? AND prod_id = ?", {acct, office->stock}).toInt();
+    }
+    // A later purchase paid with units the first sale's cash bought.
+    posted(acct, TransType::Purchase, 5, "10", day(3, 1));
+    ASSERT_EQ(db().scalar("SELECT qonhand FROM trans WHERE cashofid = ?", {sales[0]}).toDouble(), 670);
+    EXPECT_TRUE(remove(sales[1]));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'\n').toStdString();
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE cashofid = ?", {sales[1]}).toInt(), 0);
+    EXPECT_DOUBLE_EQ(db().scalar("SELECT SUM(qonhand) FROM trans WHERE acc_id = ? AND prod_id = ?", {acct, office->fund})
+                         .toDouble(),
+                     670);
+}
