@@ -369,7 +369,12 @@ PostingResult ApplyCloseInCallersTransaction(DBase& db, RecSet& rs, const QDate&
     const TransType type = TransType(close.nTypeOfTrans);
 
     if (close.lBuyID != 0) {
-        auto lotRow = db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = ?"), {close.lBuyID});
+        // The lot as a lot of the close's own account and product: one
+        // another workstation moved away or made another kind of trade since
+        // it was chosen is no lot the close can relieve.
+        auto lotRow = db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = ? AND acc_id = ? AND prod_id = ?"
+                                                      " AND typeoftrans >= ? AND typeoftrans <= ?"),
+                                       {close.lBuyID, close.lAcctID, close.lProdID, int(T::Purchase), int(T::OptionWrite)});
         if (lotRow->eof())
             return PostingResult::LotMissing;
         Transaction lot;

@@ -4,6 +4,7 @@
 #include "foundation/BusyRetry.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/IdSets.h"
 #include "foundation/RecSet.h"
 #include "foundation/Schema.h"
 #include "trading/LotReplay.h"
@@ -89,6 +90,86 @@ struct Outcome {
     bool keeps() const { return result == PostingResult::Done || fundShort; }
 };
 
+/// Deletes the fund rows of `trade` and gives the fund lots their sales
+/// relieved their units back.
+void deleteFundRowsOf(DBase& db, const PostingAccount& account, const Transaction& trade, const QDate& today)
+{
+    try {
+        const DeletedFundRows rows = deleteCashFundRows(db, trade, account.cashFund);
+        if (!rows.relievedLots.isEmpty())
+            RecalcQuantityOnHandOfLots(db, rows.relievedLots, endOfToday(today));
+    } catch (const FundPurchaseSold& sold) {
+        throw detail::PostingStop{PostingResult::CashFundSold, sold.message(), QStringLiteral("Cash Fund")};
+    }
+}
+
+/// The other pieces of the close `trade` is one of: a close by method that
+/// relieved several lots is stored as one row per lot, entered at one moment,
+/// and one fund row, linked to its last piece, carries the cash of them all.
+std::vector<Transaction> otherPiecesOf(DBase& db, const Transaction& trade)
+{
+    if (!isCloseType(trade.nTypeOfTrans) || trade.lBuyID == 0 || trade.lPurchaseID == 0 || !trade.DateEntered.isValid())
+        return {};
+    return readTransRows(db,
+                         QStringLiteral("SELECT * FROM trans WHERE acc_id = ? AND prod_id = ? AND typeoftrans = ?"
+                                        " AND transdate = ? AND dateentered = ? AND id <> ? AND %1 ORDER BY id")
+                             .arg(QLatin1String(CloseCondition)),
+                         {trade.lAcctID, trade.lProdID, trade.nTypeOfTrans, trade.TransDate, trade.DateEntered,
+                          trade.lPurchaseID});
+}
+
+/// Takes the cash of one piece of a close out of the account's cash fund.
+/// The fund rows linked to the pieces carry the cash of every piece: they go,
+/// and what they carried less this piece's cash comes back as one fund row
+/// linked to the last piece that stays. Deleting the rows of the piece alone
+/// took the other pieces' cash with them (or, for a piece without rows,
+/// nothing at all). Nothing when no piece's cash rides on fund rows of
+/// another: the piece's own rows are taken as any trade's.
+std::optional<PostingResult> takeBackPieceCash(DBase& db, const PostingAccount& account, const Transaction& piece,
+                                               const QDate& today)
+{
+    const std::vector<Transaction> others = otherPiecesOf(db, piece);
+    if (others.empty())
+        return std::nullopt;
+    QList<qint32> group{piece.lPurchaseID};
+    for (const Transaction& other : others)
+        group << other.lPurchaseID;
+    QList<qint32> carriers;
+    Currency carried;
+    db.readRows(QStringLiteral("SELECT cashofid, typeoftrans, bsquant FROM trans WHERE prod_id = ? AND acc_id = ?"
+                               " AND %1 AND %2")
+                    .arg(idAmong(db, QStringLiteral("cashofid")), QLatin1String(FundRowCondition)),
+                {account.cashFund, piece.lAcctID, boundIdSet(db, group)}, [&](QSqlQuery& q) {
+                    while (q.next()) {
+                        if (!carriers.contains(q.value(0).toInt()))
+                            carriers << q.value(0).toInt();
+                        const Currency units = Currency::fromDouble(q.value(2).toDouble());
+                        carried += q.value(1).toInt() == int(TransType::Purchase) ? units : -units;
+                    }
+                });
+    // Rows entered together that each carry their own cash (a global
+    // posting's closes, one a lot) are separate trades: each takes its own.
+    if (carriers.isEmpty() || carriers.size() == group.size())
+        return std::nullopt;
+    for (qint32 carrier : carriers) {
+        Transaction linked = piece;
+        linked.lPurchaseID = carrier;
+        deleteFundRowsOf(db, account, linked, today);
+    }
+    const Currency left = carried - CalcCashChange(piece, false);
+    if (left.isZero())
+        return PostingResult::Done;
+    // The cash the other pieces still bring, as a movement of money at 1.0.
+    Transaction rest = others.back();
+    rest.nTypeOfTrans = int(left > Currency() ? TransType::FundsIn : TransType::FundsOut);
+    rest.fBuySellQuant = (left > Currency() ? left : -left).toDouble();
+    rest.fUnitPrice = rest.fCarryPrice = Price::fromRaw(Price::Scale);
+    rest.fCommissions = rest.fNonCommissions = rest.fMiscFees = rest.fSecFees = Currency();
+    rest.fOrigMortFactor = rest.fCurrMortFactor = 1.0;
+    auto fundRows = db.openForNewRows(QStringLiteral("trans"));
+    return detail::postCashFundTrade(db, *fundRows, rest, account.cashFund, today);
+}
+
 /// The cash of `trade` into the account, or out of it with `reverse`, inside
 /// the caller's transaction. Returns Done or the refusal of a fund sale.
 PostingResult changeCash(DBase& db, const PostingAccount& account, const Transaction& trade, bool reverse,
@@ -101,14 +182,9 @@ PostingResult changeCash(DBase& db, const PostingAccount& account, const Transac
         return PostingResult::Done;
     }
     if (reverse) {
-        // The fund rows go, and the fund lots their sales relieved get their units back.
-        try {
-            const DeletedFundRows rows = deleteCashFundRows(db, trade, account.cashFund);
-            if (!rows.relievedLots.isEmpty())
-                RecalcQuantityOnHandOfLots(db, rows.relievedLots, endOfToday(today));
-        } catch (const FundPurchaseSold& sold) {
-            throw detail::PostingStop{PostingResult::CashFundSold, sold.message(), QStringLiteral("Cash Fund")};
-        }
+        if (const std::optional<PostingResult> r = takeBackPieceCash(db, account, trade, today))
+            return *r;
+        deleteFundRowsOf(db, account, trade, today);
         return PostingResult::Done;
     }
     auto fundRows = db.openForNewRows(QStringLiteral("trans"));

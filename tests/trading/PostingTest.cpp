@@ -295,6 +295,43 @@ TEST_P(PostingTest, NothingStoredForAProductDeletedSinceTheTradeWasEntered)
     }
 }
 
+TEST_P(PostingTest, ACloseNamingALotChangedElsewhereIsRefusedAndNothingStored)
+{
+    // The lot was chosen under "Select Lot to Close"; before Post another
+    // workstation moved it to another account or product, or made it a
+    // dividend. The sale would relieve what is no longer a lot of its own.
+    enum class Change { Account, Product, Dividend };
+    const std::pair<const char*, Change> cases[] = {
+        {"moved to another account", Change::Account},
+        {"moved to another product", Change::Product},
+        {"turned into a dividend", Change::Dividend},
+    };
+    for (const auto& [name, change] : cases) {
+        const qint32 acct = office->account({}, "500");
+        const qint32 other = office->account({}, "500");
+        const qint32 otherProduct = office->product("OTHER");
+        ASSERT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Purchase, 100, "10", day(1, 5))),
+                  PostingResult::Done);
+        const qint32 lot = db().scalar("SELECT MAX(id) FROM trans WHERE acc_id = ?", {acct}).toInt();
+        if (change == Change::Account)
+            db().Execute("UPDATE trans SET acc_id = ? WHERE id = ?", {other, lot});
+        else if (change == Change::Product)
+            db().Execute("UPDATE trans SET prod_id = ? WHERE id = ?", {otherProduct, lot});
+        else
+            db().Execute("UPDATE trans SET typeoftrans = ?, qonhand = 0 WHERE id = ?", {int(TransType::DividendIncome), lot});
+        const double held = db().scalar("SELECT qonhand FROM trans WHERE id = ?", {lot}).toDouble();
+        const Currency cash = office->cash(acct);
+        const int rows = office->rows();
+        Transaction sale = PostingOffice::trade(acct, office->stock, TransType::Sale, 40, "12", PostedDay);
+        sale.lBuyID = lot;
+        EXPECT_EQ(office->post(sale), PostingResult::LotMissing) << name;
+        EXPECT_EQ(office->rows(), rows) << name;
+        EXPECT_EQ(db().scalar("SELECT qonhand FROM trans WHERE id = ?", {lot}).toDouble(), held) << name;
+        EXPECT_EQ(office->cash(acct), cash) << name;
+        EXPECT_EQ(office->cash(other), money("500")) << name;
+    }
+}
+
 TEST_P(PostingTest, AFailureAfterTheTradeRowLeavesTheDatabaseAsBefore)
 {
     ScriptedMessages messages;

@@ -498,3 +498,94 @@ TEST_P(TradeEditingTest, ASaleDeletedWithItsLotTakesItsAccruedInterest)
         EXPECT_EQ(office->cash(acct), money(c.cash)) << c.name << ": " << office->cash(acct).toString().toStdString();
     }
 }
+
+// A sale by method over two lots is one row per lot, and its cash on a fund
+// account is one fund purchase linked to the last row: taking one row back
+// takes back that row's cash alone, the other row keeps its own.
+TEST_P(TradeEditingTest, OnePieceOfASaleOverTwoLotsTakesBackItsOwnCash)
+{
+    struct Case {
+        const char* name;
+        const char* taken; ///< "first piece", "last piece", "first lot", "last piece edited"
+        double fundLeft;   ///< units of the fund the account holds after
+    };
+    // 10,000 units; 600 and 700 paid for the lots; the sale of 60 + 40 at 12 brought 1,200.
+    const Case cases[] = {
+        {"the first piece deleted", "first piece", 8700 + 480},
+        {"the last piece deleted", "last piece", 8700 + 720},
+        {"the first lot deleted with its piece", "first lot", 10000 - 700 + 480},
+        {"the last piece edited to 30", "last piece edited", 8700 + 720 + 360},
+    };
+    for (const Case& c : cases) {
+        ScriptedMessages messages;
+        messages.answer(vbYes);
+        const qint32 acct = office->account({.inFund = true});
+        office->fundLot(acct, 10000, day(1, 1));
+        const qint32 firstLot = posted(acct, TransType::Purchase, 60, "10", day(1, 5));
+        posted(acct, TransType::Purchase, 70, "10", day(1, 6));
+        posted(acct, TransType::Sale, 100, "12", day(2, 1));
+        const auto piece = [&](const char* which) {
+            return db().scalar(QStringLiteral("SELECT %1(id) FROM trans WHERE acc_id = ? AND prod_id = ? AND typeoftrans = ?")
+                                   .arg(QLatin1String(which)),
+                               {acct, office->stock, int(TransType::Sale)})
+                .toInt();
+        };
+        const qint32 first = piece("MIN");
+        const qint32 last = piece("MAX");
+        ASSERT_NE(first, last) << c.name;
+        const QString taken = QString::fromLatin1(c.taken);
+        if (taken == "first piece")
+            EXPECT_TRUE(remove(first)) << c.name;
+        else if (taken == "last piece")
+            EXPECT_TRUE(remove(last)) << c.name;
+        else if (taken == "first lot")
+            EXPECT_TRUE(remove(firstLot)) << c.name;
+        else
+            EXPECT_EQ(edit(last, [](RecSet& rs) { rs.setCols("bsquant", 30.0); }), PostingResult::Done) << c.name;
+        EXPECT_DOUBLE_EQ(db().scalar("SELECT SUM(qonhand) FROM trans WHERE acc_id = ? AND prod_id = ?", {acct, office->fund})
+                             .toDouble(),
+                         c.fundLeft)
+            << c.name;
+        if (taken == "first lot")
+            continue;
+        // What the fund rows still carry goes whole with the rest of the sale.
+        EXPECT_TRUE(remove(taken == "first piece" ? last : first)) << c.name;
+        if (taken == "last piece edited") {
+            EXPECT_TRUE(remove(last)) << c.name;
+        }
+        EXPECT_DOUBLE_EQ(db().scalar("SELECT SUM(qonhand) FROM trans WHERE acc_id = ? AND prod_id = ?", {acct, office->fund})
+                             .toDouble(),
+                         8700)
+            << c.name;
+    }
+}
+
+// Two sales of one moment that each name their lot and carry their own fund
+// row are two trades: deleting one takes its own row alone, also when later
+// trades were paid with the other's fund units.
+TEST_P(TradeEditingTest, SalesOfOneMomentWithTheirOwnFundRowsAreTakenBackEachAlone)
+{
+    ScriptedMessages messages;
+    const qint32 acct = office->account({.inFund = true});
+    office->fundLot(acct, 1300, day(1, 1));
+    const qint32 first = posted(acct, TransType::Purchase, 60, "10", day(1, 5));
+    const qint32 second = posted(acct, TransType::Purchase, 70, "10", day(1, 6));
+    const QDateTime entered = day(2, 1).addSecs(3600);
+    QList<qint32> sales;
+    for (const auto& [lot, quantity] : {std::pair{first, 60.0}, std::pair{second, 40.0}}) {
+        Transaction sale = PostingOffice::trade(acct, office->stock, TransType::Sale, quantity, "12", day(2, 1));
+        sale.lBuyID = lot;
+        sale.DateEntered = entered;
+        ASSERT_EQ(office->post(sale), PostingResult::Done);
+        sales << db().scalar("SELECT MAX(id) FROM trans WHERE acc_id = ? AND prod_id = ?", {acct, office->stock}).toInt();
+    }
+    // A later purchase paid with units the first sale's cash bought.
+    posted(acct, TransType::Purchase, 5, "10", day(3, 1));
+    ASSERT_EQ(db().scalar("SELECT qonhand FROM trans WHERE cashofid = ?", {sales[0]}).toDouble(), 670);
+    EXPECT_TRUE(remove(sales[1]));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'\n').toStdString();
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE cashofid = ?", {sales[1]}).toInt(), 0);
+    EXPECT_DOUBLE_EQ(db().scalar("SELECT SUM(qonhand) FROM trans WHERE acc_id = ? AND prod_id = ?", {acct, office->fund})
+                         .toDouble(),
+                     670);
+}
