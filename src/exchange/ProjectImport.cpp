@@ -87,6 +87,7 @@ QStringList ProjectImporter::write(DBase& db, const QList<ImportRecord>& records
         RecordWarnings warnings;
         QHash<QString, QString> texts;
         QVariant opened, closed;
+        QString closedLabel;
         int type = 0;
         QHash<QString, QString> udf;
         for (int i = 0; i < map.size(); ++i) {
@@ -117,9 +118,18 @@ QStringList ProjectImporter::write(DBase& db, const QList<ImportRecord>& records
                                                                                                        : d.toDate(),
                                                                      QTime(0, 0)));
                 (c == QLatin1String("dateopen") ? opened : closed) = day;
+                if (c == QLatin1String("dateclose"))
+                    closedLabel = e.label;
                 continue;
             }
             texts.insert(c, v);
+        }
+        // The project editor refuses a closed date before the opened one, so
+        // a project stored with one could not be saved back unchanged.
+        if (!opened.isNull() && !closed.isNull() && closed.toDateTime() < opened.toDateTime()) {
+            closed = QVariant();
+            warnings.clean = false;
+            warnings.text += QStringLiteral(" Warning: Closed Before Opened, Left Out ") + closedLabel;
         }
         const int id = int(keys.at(next++));
         rows.append({id, int(RecordKind::Project), texts.value(QStringLiteral("accnum")), texts.value(QStringLiteral("title")),

@@ -929,6 +929,41 @@ TEST_P(ImportersTest, ProjectsWithTheirClassesDatesAndUserFields)
                      .toString().isEmpty());
 }
 
+// The project editor refuses to save a project closed before it opened: such
+// a project is imported without its closed date, and the line says so.
+TEST_P(ImportersTest, AProjectClosedBeforeItOpenedIsImportedWithoutItsClosedDate)
+{
+    ProjectImporter writer(options());
+    const QStringList lines = run(ImportExportMode::ImportProjects, QStringLiteral(
+        "Full Name,Project Name/Number,Project Date Opened,Project Date Closed\n"
+        "Ann Lee,P-1,12312026,12302026\n"
+        "Bob Oak,P-2,12312026,12312026\n"
+        "Cy Pine,P-3,,12302026\n"), writer);
+    ASSERT_EQ(lines.size(), 6) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("     IMPORTING PROJECT - P-1  WARNING: CLOSED BEFORE OPENED, LEFT OUT PROJECT DATE CLOSED"));
+    EXPECT_EQ(lines[3], QStringLiteral("     Importing Project - P-2 "));
+    EXPECT_EQ(lines[5], QStringLiteral("     Importing Project - P-3 "));
+    struct Expect {
+        const char* number;
+        QDate opened, closed;
+    };
+    const Expect expects[] = {{"P-1", QDate(2026, 12, 31), QDate()},
+                              {"P-2", QDate(2026, 12, 31), QDate(2026, 12, 31)},
+                              {"P-3", QDate(), QDate(2026, 12, 30)}};
+    for (const Expect& e : expects) {
+        QVariantList row;
+        db().readRows(QStringLiteral("SELECT DateOpen, DateClose FROM files WHERE intype = 1 AND accnum = ?"),
+                      {QString::fromLatin1(e.number)}, [&](QSqlQuery& q) {
+                          if (q.next())
+                              row = {SqlDialect::fromStorage(q.value(0), ColumnType::Date),
+                                     SqlDialect::fromStorage(q.value(1), ColumnType::Date)};
+                      });
+        ASSERT_EQ(row.size(), 2) << e.number;
+        EXPECT_EQ(row[0].toDateTime().date(), e.opened) << e.number;
+        EXPECT_EQ(row[1].toDateTime().date(), e.closed) << e.number;
+    }
+}
+
 TEST_P(ImportersTest, AnImportDoublingTheContactsBuildsTheirPlainIndexesOnceAtTheEnd)
 {
     addContact(3, QStringLiteral("Ann Lee"));
