@@ -59,6 +59,31 @@ TEST_F(NameDialogTest, LeavingTheLastNameProposesASalutation)
     }
 }
 
+// First name and surname together run past the salutation's 80 units; the
+// box cut the proposal through an emoji and half of it was stored.
+TEST_F(NameDialogTest, ALongProposedSalutationIsCutAtAWholeCharacter)
+{
+    const QString smile = QStringLiteral("\U0001F600"); // two UTF-16 units
+    const QString first = u'A' + QString(49, u'n');
+    const struct {
+        const char* name;
+        QString last;
+        QString expected;
+    } cases[] = {
+        {"an emoji across the 80th unit", u'S' + QString(27, u'm') + smile, first + u' ' + u'S' + QString(27, u'm')},
+        {"an emoji ending at the 80th unit", u'S' + QString(26, u'm') + smile + u'x',
+         first + u' ' + u'S' + QString(26, u'm') + smile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog->setParts({true, "", first, "", c.last, "", ""});
+        dialog->txtLast->setFocus();
+        dialog->txtSuffix->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(dialog->txtDear->text(), c.expected);
+    }
+}
+
 TEST_F(NameDialogTest, TypedNamesAreCapitalisedAtWordStarts)
 {
     type(dialog->txtFirst, "mary-ann jo");

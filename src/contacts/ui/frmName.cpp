@@ -174,7 +174,11 @@ void frmName::lastLeft()
     // A salutation the user has is never replaced.
     if (!txtDear->text().isEmpty())
         return;
-    txtDear->setText(proposedSalutation(txtTitle->currentText(), txtFirst->text(), txtLast->text()));
+    // First name and surname can run past the salutation's length; the box
+    // alone would cut through a character and half of it be stored.
+    QString proposal = proposedSalutation(txtTitle->currentText(), txtFirst->text(), txtLast->text());
+    StorableText::cutToSize(proposal, DearLength);
+    txtDear->setText(proposal);
 }
 
 void frmName::accepted()
