@@ -547,7 +547,16 @@ QString LibraryStore::tempCopy(int entryId, const QString& folder, LibraryResult
 {
     LibraryResult outcome;
     QString written;
-    if (const std::optional<LibraryEntry> e = readableDocumentEntry(entryId, DocPermission::View, outcome)) {
+    std::optional<LibraryEntry> e = readableDocumentEntry(entryId, DocPermission::View, outcome);
+    // No folder (the temporary one could not be made) would put the copy in
+    // the working folder, under a relative name the mail program resolves
+    // elsewhere.
+    if (e && (folder.isEmpty() || QDir::isRelativePath(folder) || !QFileInfo(folder).isDir())) {
+        outcome = refused(LibraryOutcome::Unwritable,
+                          QStringLiteral("The copy could not be written: there is no folder for it."));
+        e.reset();
+    }
+    if (e) {
         const QString name = documentFileName(e->docTitle);
         // A copy mailed earlier is read by the mail program when it sends the
         // message, later: another document of the same name, or this one

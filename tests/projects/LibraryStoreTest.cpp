@@ -608,6 +608,25 @@ TEST_P(LibraryStoreTest, ATemporaryCopyTakesOnlyTheNameOfTheStoredTitle)
     EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
 }
 
+// The mail folder is empty when the temporary folder could not be made: the
+// copy went into the working folder under a relative name.
+TEST_P(LibraryStoreTest, ATemporaryCopyWithoutAFolderIsRefusedAndWritesNothing)
+{
+    const int entry = itemWithDocument("mail me", 5, QStringLiteral("nofolder-copy.txt"));
+    const QString before = QDir::currentPath();
+    QDir().mkpath(tempPath("cwd"));
+    ASSERT_TRUE(QDir::setCurrent(tempPath("cwd")));
+    for (const QString& folder : {QString(), QStringLiteral("relative"), tempPath("missing")}) {
+        SCOPED_TRACE(folder.toStdString());
+        LibraryResult result;
+        EXPECT_EQ(store->tempCopy(entry, folder, &result), QString());
+        EXPECT_EQ(result.outcome, LibraryOutcome::Unwritable);
+        EXPECT_FALSE(result.message.isEmpty());
+    }
+    EXPECT_TRUE(QDir(tempPath("cwd")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    QDir::setCurrent(before);
+}
+
 // A title with a percent sign and a digit in it ("Fees 10%3") keeps them in
 // the name of a second copy beside the first; they were filled in with the
 // copy's number and suffix ("Fees 10.txt (2).txt").
