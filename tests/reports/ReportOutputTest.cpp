@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -23,6 +24,17 @@ using namespace tavrell;
 using namespace tavrell::reports;
 
 namespace {
+
+/// A grid of `rows` numbered rows of two columns, as a list's result grid.
+std::unique_ptr<QStandardItemModel> numberedGrid(int rows)
+{
+    auto model = std::make_unique<QStandardItemModel>(rows, 2);
+    model->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("City")});
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 2; ++c)
+            model->setItem(r, c, new QStandardItem(QStringLiteral("r%1c%2").arg(r).arg(c)));
+    return model;
+}
 
 /// The output commands over a real run, with every dialog scripted.
 class ReportOutputTest : public test::ReportRunFixture {
@@ -267,15 +279,19 @@ TEST_P(ReportOutputTest, NoExportDocumentOrPrintoutIsWrittenOverTheOfficeDatabas
     const QFileInfo officeFile(office);
     const QByteArray head = test::fileHead(office);
     ASSERT_TRUE(head.startsWith("SQLite format 3"));
+    const auto grid = numberedGrid(3);
 
     for (const test::OfficeFileSpelling& c : test::officeFileSpellings(office, QDir(dir.path()))) {
-        for (const char* command : {"export", "document", "print to file"}) {
+        for (const char* command : {"export", "document", "print to file", "grid to file"}) {
             SCOPED_TRACE(std::string(c.name) + " (" + command + ")");
             test::ScriptedMessages messages;
             saveAnswer = printerPdf = c.path;
             const std::string what = command;
             const int printed = printedPages;
-            EXPECT_FALSE(what == "export" ? output.tbExport(0) : what == "document" ? output.tbSave() : output.tbPrint());
+            EXPECT_FALSE(what == "export"     ? output.tbExport(0)
+                         : what == "document" ? output.tbSave()
+                         : what == "grid to file" ? PrintGrid(*grid, {2000, 2000}, scripted())
+                                                  : output.tbPrint());
             EXPECT_EQ(printedPages, printed);
             ASSERT_EQ(messages.texts().size(), 1);
             EXPECT_TRUE(messages.texts().front().contains(QLatin1String(c.part))) << messages.texts().front().toStdString();
@@ -319,6 +335,7 @@ TEST_P(ReportOutputTest, AReadOnlyFileIsKeptByEveryExportDocumentAndPrintout)
         {"r.xlsx", [&] { return output.tbExport(4); }},
         {"r.rdf", [&] { return output.tbSave(); }},
         {"printed.pdf", [&] { return output.tbPrint(); }},
+        {"grid.pdf", [&] { return PrintGrid(*numberedGrid(3), {2000, 2000}, scripted()); }},
     };
     const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     for (const Case& c : cases) {
@@ -350,6 +367,50 @@ TEST_P(ReportOutputTest, AReadOnlyFileIsKeptByEveryExportDocumentAndPrintout)
         EXPECT_TRUE(c.command());
         EXPECT_NE(test::fileHead(path), QByteArray("old report"));
     }
+}
+
+// A list's grid printed with a page range chosen in the printer dialog
+// printed every page of the list.
+TEST_P(ReportOutputTest, AGridPrintsOnlyThePagesOfTheRangeChosen)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const auto grid = numberedGrid(200);
+    std::vector<std::vector<QStringList>> printed;
+    ReportOutputServices services = scripted();
+    int fromPage = 0;
+    int toPage = 0;
+    int offered = 0;
+    services.printDialog = [&](QPrinter& printer, int pageCount) {
+        offered = pageCount;
+        if (fromPage > 0) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(fromPage, toPage);
+        }
+        return true;
+    };
+    services.print = [&](QPrinter&, const std::vector<ReportPage>& pages) {
+        std::vector<QStringList> texts;
+        for (const ReportPage& page : pages) {
+            QStringList onPage;
+            for (const PageItem& item : page.items)
+                onPage << item.text;
+            texts.push_back(onPage);
+        }
+        printed.push_back(texts);
+        return true;
+    };
+    ASSERT_TRUE(PrintGrid(*grid, {2000, 2000}, services));
+    ASSERT_EQ(printed.size(), 1u);
+    const std::vector<QStringList> all = printed.front();
+    ASSERT_GE(all.size(), 3u) << "the grid needs pages enough to choose among";
+    EXPECT_EQ(offered, int(all.size()));
+
+    fromPage = 2;
+    toPage = 3;
+    ASSERT_TRUE(PrintGrid(*grid, {2000, 2000}, services));
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(printed.back(), std::vector<QStringList>(all.begin() + 1, all.begin() + 3));
 }
 
 TEST_P(ReportOutputTest, ASavedDocumentLoadsInPlaceOfTheReport)

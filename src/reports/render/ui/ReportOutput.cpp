@@ -73,6 +73,31 @@ QString defaultSuffix(const QString& filter, const QString& proposed)
     return offered.contains(proposedSuffix, Qt::CaseInsensitive) ? proposedSuffix : offered.value(0);
 }
 
+/// The pages of the range the printer dialog chose: `pages` itself for all
+/// of them, else the range copied into `range`; null, told, when the range
+/// lies past the pages.
+const std::vector<ReportPage>* pagesInPrintRange(const QPrinter& device, const std::vector<ReportPage>& pages,
+                                                 std::vector<ReportPage>& range)
+{
+    if (device.printRange() != QPrinter::PageRange || device.fromPage() <= 0)
+        return &pages;
+    const int from = std::max(1, device.fromPage());
+    const int to = std::min(int(pages.size()), device.toPage() > 0 ? device.toPage() : int(pages.size()));
+    // The dialog offered the pages of the report as it stood; laid out
+    // again on another paper it may have fewer, and a range past them
+    // printed nothing under a success (and marked invoices mailed).
+    if (from > to) {
+        AppMsgBox(QStringLiteral("On the paper chosen the report has %1 page(s): pages %2 to %3 are not among them. "
+                                 "Nothing was printed.")
+                      .arg(QString::number(pages.size()), QString::number(device.fromPage()),
+                           QString::number(device.toPage() > 0 ? device.toPage() : device.fromPage())),
+                  vbOKOnly | vbExclamation);
+        return nullptr;
+    }
+    range.assign(pages.begin() + (from - 1), pages.begin() + to);
+    return &range;
+}
+
 } // namespace
 
 QString printFileProblem(const QPrinter& printer, const DBase* db)
@@ -245,25 +270,9 @@ bool ReportOutput::tbPrint()
         }
     }
     std::vector<ReportPage> range;
-    const std::vector<ReportPage>* toPrint = shown;
-    if (device.printRange() == QPrinter::PageRange && device.fromPage() > 0) {
-        const int from = std::max(1, device.fromPage());
-        const int to = std::min(int(shown->size()), device.toPage() > 0 ? device.toPage() : int(shown->size()));
-        // The dialog offered the pages of the report as it stood; laid out
-        // again on another paper it may have fewer, and a range past them
-        // printed nothing under a success (and marked invoices mailed).
-        if (from > to) {
-            AppMsgBox(QStringLiteral("On the paper chosen the report has %1 page(s): pages %2 to %3 are not among them. "
-                                     "Nothing was printed.")
-                          .arg(QString::number(shown->size()), QString::number(device.fromPage()),
-                               QString::number(device.toPage() > 0 ? device.toPage() : device.fromPage())),
-                      vbOKOnly | vbExclamation);
-            return false;
-        }
-        for (int i = from; i <= to; ++i)
-            range.push_back((*shown)[size_t(i - 1)]);
-        toPrint = &range;
-    }
+    const std::vector<ReportPage>* toPrint = pagesInPrintRange(device, *shown, range);
+    if (!toPrint)
+        return false;
     if (!m_services.print || !m_services.print(device, *toPrint)) {
         AppMsgBox(QStringLiteral("The report could not be printed."), vbOKOnly | vbExclamation);
         return false;
@@ -480,7 +489,18 @@ bool PrintGrid(const QAbstractItemModel& model, const QList<qint32>& columnWidth
     printer.setFromTo(1, std::max(1, int(pages.size())));
     if (!services.printDialog || !services.printDialog(printer, int(pages.size())))
         return false;
-    if (!services.print || !services.print(printer, pages)) {
+    // As a report's printout: a file chosen in the dialog may be the office's
+    // own database, which the finished PDF would replace, or one its owner
+    // locked; and only the pages asked for are printed.
+    if (const QString problem = printFileProblem(printer, services.db); !problem.isEmpty()) {
+        AppMsgBox(problem, vbOKOnly | vbExclamation);
+        return false;
+    }
+    std::vector<ReportPage> range;
+    const std::vector<ReportPage>* toPrint = pagesInPrintRange(printer, pages, range);
+    if (!toPrint)
+        return false;
+    if (!services.print || !services.print(printer, *toPrint)) {
         AppMsgBox(QStringLiteral("The list could not be printed."), vbOKOnly | vbExclamation);
         return false;
     }
