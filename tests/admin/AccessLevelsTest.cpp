@@ -4,7 +4,9 @@
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSet>
@@ -214,6 +216,20 @@ TEST_P(AccessLevelsTabTest, TheTenLevelsTheGroupsAndTheRightsOfTheFirst)
               (QStringList{"Configure A Class User Defined Fields", "Configure B Class User Defined Fields",
                            "Configure C Class User Defined Fields"}));
     EXPECT_FALSE(tab->changesPending()) << "filling the lists is no change";
+}
+
+TEST_P(AccessLevelsTabTest, ANamePastedToTheLimitKeepsWholeCharactersAndSaves)
+{
+    chooseLevel(2);
+    const QString name = QString(24, u'N');
+    tab->txtAccessLevel->setFocus();
+    tab->txtAccessLevel->selectAll();
+    QGuiApplication::clipboard()->setText(name + QString::fromUtf8("\U0001F600"));
+    QTest::keyClick(tab->txtAccessLevel, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(tab->txtAccessLevel->text(), name) << "half an emoji is no character";
+    tab->SaveAccesslevel();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" / ").toStdString();
+    EXPECT_EQ(stored("level2name"), name);
 }
 
 TEST_P(AccessLevelsTabTest, SavingWritesTheNameAndEvery245Characters)

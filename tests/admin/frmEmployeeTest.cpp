@@ -4,7 +4,9 @@
 #include "support/WidgetFixture.h"
 #include "foundation/ui/WidgetHelpers.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,6 +147,38 @@ TEST_P(frmEmployeeTest, ANewEmployeeTypedInTheDialogLogsOnToTheMainProgram)
 
     EXPECT_EQ(mainProgramLogon("dan", "dan's pass"), LogonResult::Failed) << "not trimmed";
     EXPECT_EQ(mainProgramLogon("DAN", " dan's pass"), LogonResult::LoggedOn);
+}
+
+TEST_P(frmEmployeeTest, ANamePastedToTheLimitKeepsWholeCharactersAndSaves)
+{
+    const QString face = QString::fromUtf8("\U0001F600");
+    struct Case {
+        const char* name;
+        QString before, pasted, shown;
+        int cursorAt;  // where the paste goes in `before`
+    };
+    const Case cases[] = {
+        {"an emoji at the limit", "", QString(49, u'A') + face, QString(49, u'A'), 0},
+        {"pasted before a name", QString(45, u'B'), QStringLiteral("Zoë ") + face, QStringLiteral("Zoë ") + QString(45, u'B'), 0},
+        {"an emoji that fits", "", QString(48, u'C') + face, QString(48, u'C') + face, 0},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(open(UserKind::Employee, 0)) << c.name;
+        type(dialog->txtName, c.before);
+        dialog->txtName->setCursorPosition(c.cursorAt);
+        QGuiApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(dialog->txtName, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(dialog->txtName->text(), c.shown) << c.name;
+        type(dialog->txtLogon, QStringLiteral("pasted%1").arg(++made));
+        type(dialog->txtPassword, "pasted-secret");
+        ok();
+        EXPECT_TRUE(messages.texts().isEmpty()) << c.name << ": " << messages.texts().join(" / ").toStdString();
+        messages.clear();
+        ASSERT_FALSE(dialog->bCanceled) << c.name;
+        EXPECT_EQ(db().scalar("SELECT name FROM users WHERE id = ?", {dialog->saved().id}).toString(), c.shown)
+            << c.name;
+    }
 }
 
 TEST_P(frmEmployeeTest, EditingShowsNoPasswordAndAnEmptyBoxKeepsIt)

@@ -3,6 +3,7 @@
 #include "admin/AdminSession.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/Session.h"
+#include "foundation/ui/WidgetHelpers.h"
 #include "shell/ChangeCheck.h"
 #include "shell/Reported.h"
 
@@ -43,6 +44,7 @@ AccessLevelsTab::AccessLevelsTab(DBase& db, Session& session, QWidget* parent)
     txtAccessLevel = new QLineEdit(this);
     txtAccessLevel->setObjectName(QStringLiteral("txtAccessLevel"));
     txtAccessLevel->setMaxLength(LevelNameLength);
+    KeepWholeCharacters(txtAccessLevel);
     lstAccessGroups = makeRightsList(QStringLiteral("lstAccessGroups"), this);
     lstAccess = makeRightsList(QStringLiteral("lstAccess"), this);
 

@@ -70,6 +70,7 @@ frmEmployee::frmEmployee(DBase& db, const Session& session, QWidget* parent)
     txtName = new QLineEdit(info);
     txtName->setObjectName(QStringLiteral("txtName"));
     txtName->setMaxLength(50);
+    KeepWholeCharacters(txtName);
     cmbAccess = new QComboBox(info);
     cmbAccess->setObjectName(QStringLiteral("cmbAccess"));
     cmbAccess->setEditable(false);

@@ -50,6 +50,31 @@ void SelectAllText(QLineEdit* box)
     box->selectAll();
 }
 
+void KeepWholeCharacters(QLineEdit* box)
+{
+    QObject::connect(box, &QLineEdit::textEdited, box, [box](const QString& text) {
+        QString whole;
+        whole.reserve(text.size());
+        int cursor = box->cursorPosition();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                whole.append(c);
+                whole.append(text.at(++i));
+            } else if (c.isSurrogate()) {
+                if (i < cursor)
+                    --cursor;
+            } else {
+                whole.append(c);
+            }
+        }
+        if (whole.size() == text.size())
+            return;
+        box->setText(whole);
+        box->setCursorPosition(cursor);
+    });
+}
+
 void SelectByItemData(QComboBox* box, const QVariant& value)
 {
     const int i = value.isNull() ? -1 : box->findData(value);

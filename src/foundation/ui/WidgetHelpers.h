@@ -18,6 +18,12 @@ int pixelsToTwips(int pixels);
 /// Selects the whole text; called when a text box gets the focus.
 void SelectAllText(QLineEdit* box);
 
+/// Keeps what the user types or pastes into `box` whole characters: a box's
+/// maximum length cuts a pasted text at a UTF-16 unit, so an emoji at the
+/// limit would leave half a surrogate pair, which neither engine stores.
+/// The half is dropped as the text is edited.
+void KeepWholeCharacters(QLineEdit* box);
+
 /// Selects the first item whose data equals `value`; the first item when
 /// none does or `value` is Null.
 void SelectByItemData(QComboBox* box, const QVariant& value);
