@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -553,6 +555,28 @@ TEST_F(FieldForm, NullAndButtons)
     field->setLocked(false);
     EXPECT_TRUE(field->button()->isEnabled());
     EXPECT_FALSE(field->Enabled());
+}
+
+TEST_F(FieldForm, APasteCutAtTheLengthKeepsWholeCharacters)
+{
+    const QString face = QString::fromUtf8("\U0001F600");
+    const struct {
+        const char* name;
+        QString pasted, shown;
+    } cases[] = {
+        {"half an emoji at the limit", QStringLiteral("abcd") + face, QStringLiteral("abcd")},
+        {"an emoji that fits", QStringLiteral("abc") + face, QStringLiteral("abc") + face},
+    };
+    field->setTexttype(0);
+    field->setMaxLength(5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setText(QString());
+        field->field()->setFocus();
+        QGuiApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(field->field(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(field->displayText(), c.shown);
+    }
 }
 
 TEST_F(FieldForm, CapitalisesNamesAsTyped)

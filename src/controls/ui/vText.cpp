@@ -11,6 +11,7 @@
 #include "foundation/DecimalNumber.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/SortKey.h"
+#include "foundation/ui/WidgetHelpers.h"
 
 #include <QActionGroup>
 #include <QFontMetrics>
@@ -58,6 +59,9 @@ vText::vText(QWidget* parent)
     setFocusProxy(m_field);
     installCaptionKeys();
     connect(m_field, &QLineEdit::textChanged, this, &vText::Changed);
+    // A box's length cuts a paste at a UTF-16 unit: half an emoji at the
+    // limit would be refused at the save as a character nobody sees.
+    KeepWholeCharacters(m_field);
     connect(m_field, &QLineEdit::textEdited, this, [this] { m_dropped.clear(); });
     connect(m_field, &QLineEdit::textChanged, this, [this] {
         if (wholeValueWidth() > 0)

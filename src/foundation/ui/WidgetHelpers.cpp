@@ -52,6 +52,10 @@ void SelectAllText(QLineEdit* box)
 
 void KeepWholeCharacters(QLineEdit* box)
 {
+    // Once per box: a view may ask again for a box the shared control asked for.
+    if (box->property("keepsWholeCharacters").toBool())
+        return;
+    box->setProperty("keepsWholeCharacters", true);
     QObject::connect(box, &QLineEdit::textEdited, box, [box](const QString& text) {
         QString whole;
         whole.reserve(text.size());
