@@ -146,24 +146,4 @@ ProductDelete RecordDeletes::DeleteProductRecord(int id)
     return ProductDelete::Deleted;
 }
 
-void DeleteProjectRecord(int id)
-{
-    RecordDeletes(DBase::Current(), sessionChangeStamps(), sessionRecentLists()).DeleteProjectRecord(id);
-}
-
-void DeleteAccountRecord(int id)
-{
-    RecordDeletes(DBase::Current(), sessionChangeStamps(), sessionRecentLists()).DeleteAccountRecord(id);
-}
-
-void DeleteBillingAccount(int id)
-{
-    RecordDeletes(DBase::Current(), sessionChangeStamps(), sessionRecentLists()).DeleteBillingAccount(id);
-}
-
-ProductDelete DeleteProductRecord(int id)
-{
-    return RecordDeletes(DBase::Current(), sessionChangeStamps(), sessionRecentLists()).DeleteProductRecord(id);
-}
-
 } // namespace tavrell::shell

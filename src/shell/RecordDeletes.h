@@ -53,10 +53,4 @@ private:
 /// lists of its kind: those lists' totals without it, then its memberships.
 void QueueListMembershipDeletes(DBase& db, int id, RecordKind kind);
 
-/// The session's deletes (the session database, stamps and recent lists).
-void DeleteProjectRecord(int id);
-void DeleteAccountRecord(int id);
-void DeleteBillingAccount(int id);
-ProductDelete DeleteProductRecord(int id);
-
 } // namespace tavrell::shell
