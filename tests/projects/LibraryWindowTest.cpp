@@ -765,6 +765,48 @@ TEST_P(LibraryWindowTest, AnEntryGivenAwayElsewhereWhileShownKeepsItsNewOwnerWhe
     EXPECT_EQ(db().scalar("SELECT userid FROM reflib WHERE id = ?", {entry}).toInt(), 6);
 }
 
+// The pane's edits were marked as written before the write: when the
+// database refused it, the tree moved on and the edits were gone.
+TEST_P(LibraryWindowTest, AnEditTheDatabaseRefusesStaysInThePaneForAnotherTry)
+{
+    const int entry = documentItem("doc");
+    namedEntry(false, "Other");
+    LibraryAccess carla(5);
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    auto* name = w->findChild<QLineEdit*>("txtName");
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, " 2027");
+
+    if (GetParam() == Engine::SQLite) {
+        db().Execute("CREATE TRIGGER keep_entry BEFORE UPDATE ON reflib BEGIN SELECT RAISE(ABORT, 'update refused'); END");
+    } else {
+        db().Execute("CREATE OR REPLACE FUNCTION keep_entry() RETURNS trigger LANGUAGE plpgsql AS "
+                     "$$ BEGIN RAISE EXCEPTION 'update refused'; END $$");
+        db().Execute("CREATE TRIGGER keep_entry BEFORE UPDATE ON reflib FOR EACH ROW EXECUTE FUNCTION keep_entry()");
+    }
+    messages.clear();
+    w->tree()->setCurrentItem(node(*w, "Other"));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains("update refused")) << messages.texts().first().toStdString();
+    EXPECT_EQ(w->tree()->currentItem(), node(*w, "Plan 2027"));
+    EXPECT_EQ(name->text(), "Plan 2027");
+    // Closing asks the same write first and keeps the window.
+    messages.clear();
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(messages.texts().size(), 1);
+
+    db().Execute(GetParam() == Engine::SQLite ? "DROP TRIGGER keep_entry" : "DROP TRIGGER keep_entry ON reflib");
+    messages.clear();
+    w->tree()->setCurrentItem(node(*w, "Other"));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("; ").toStdString();
+    EXPECT_EQ(db().scalar("SELECT title FROM reflib WHERE id = ?", {entry}).toString(), "Plan 2027");
+    EXPECT_EQ(name->text(), "Other");
+    EXPECT_TRUE(w->close());
+}
+
 TEST_P(LibraryWindowTest, ChangingOrDeletingAnEntryFiledUnderAProjectReloadsTheProjectsLibraryTabs)
 {
     const auto checkOutThroughTheWindow = [this](frmRefLib& w) {

@@ -610,7 +610,6 @@ bool frmRefLib::CheckSave()
     if (m_owner->id() > 0 && m_owner->id() != m_shown->userId
         && shell::refuseDeletedEmployee(m_services.store->db(), *m_owner))
         return false;
-    m_paneChanged = false;
     LibraryEntry e = *m_shown;
     e.title = m_name->text();
     e.script = e.isBook ? e.script : m_description->toHtml();
@@ -630,7 +629,15 @@ bool frmRefLib::CheckSave()
         if (!ownerPicked)
             if (const std::optional<LibraryEntry> stored = m_services.store->entry(e.id))
                 e.userId = stored->userId;
-        if (report(m_services.store->saveEntry(e))) {
+        const LibraryResult saved = m_services.store->saveEntry(e);
+        if (!report(saved)) {
+            // An entry deleted meanwhile has nowhere to keep the edits; any
+            // other refusal leaves them in the pane, the entry still shown.
+            if (saved.outcome != LibraryOutcome::NotFound)
+                return false;
+            m_paneChanged = false;
+        } else {
+            m_paneChanged = false;
             // The projects' library tabs show the title and the description
             // too, so any change to an entry filed under a project reaches them.
             const bool filed = e.fileId > 0 || m_shown->fileId > 0;
@@ -647,7 +654,10 @@ bool frmRefLib::CheckSave()
                 m_services.projectsChanged();
         }
     } catch (const DbError& err) {
+        // The edits stay in the pane, marked as changed, for another try
+        // once the database answers again.
         AppMsgBox(QString::fromUtf8(err.what()), vbExclamation);
+        return false;
     }
     return true;
 }
