@@ -1143,6 +1143,23 @@ TEST_P(PlannerTest, PrintHandsTheReportsTheTabsFourteenItems)
     EXPECT_TRUE(m_selections.empty()) << "the default reports ran";
 }
 
+// The months' window at December 9999 ends in January 10000, a day no date
+// field holds: the print's last day went to the reports empty.
+TEST_P(PlannerTest, PrintOfTheLastMonthsEndsOnTheLastDayADateHolds)
+{
+    Planner* p = open();
+    p->setDay(QDate(9999, 12, 15));
+    p->showTab(PlannerTab::MultiMonth);
+    m_prints.clear();
+    m_messages.answer(vbYes);
+    p->tbClick("Print");
+    ASSERT_EQ(m_prints.size(), 1u);
+    ASSERT_EQ(m_prints[0].names.size(), 14);
+    EXPECT_EQ(m_prints[0].names[8], "9999-12-31");
+    EXPECT_LT(m_prints[0].names[7], "9999-12-01");
+    EXPECT_FALSE(m_prints[0].names[7].isEmpty());
+}
+
 TEST_P(PlannerTest, PrintAsksBeforeTheMonthsAndOffersTheSelectionWithoutDefaults)
 {
     Planner* p = open();

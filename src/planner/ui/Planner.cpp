@@ -927,8 +927,12 @@ reports::ScheduleReportParams Planner::printParameters() const
         p.first = weekly->start();
         p.last = weekly->start().addDays(WeekDays - 1);
     } else if (!monthly->MonthView2.isEmpty()) {
-        // Every day the months show, those of the neighbouring months included.
+        // Every day the months show, those of the neighbouring months
+        // included, but none a date field cannot hold: the last months'
+        // window reaches into the year 10000, whose day would go as empty.
         std::tie(p.first, p.last) = monthly->shownDays();
+        p.first = std::max(p.first, controls::FirstFieldDay());
+        p.last = std::min(p.last, controls::LastFieldDay());
     }
     return p;
 }
