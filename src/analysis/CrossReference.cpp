@@ -511,8 +511,10 @@ bool AssignCrossRefData(CrossReferenceScreening& screening, GetPortData& engine,
         return true;
     if (aggregate) {
         // Made once for a selection, and written again from what was made.
+        // A position held and the lots of it sold (ever held) stay apart:
+        // folded, the held row counted the sold lots' shares and proceeds.
         if (!engine.aggregatedCurrent() || screening.aggregated.empty())
-            engine.AggregateLots(screening.aggregated);
+            engine.AggregateLots(screening.aggregated, [](const Transaction& lot) { return qint32(lot.nShortTerm); });
         for (const Transaction& a : screening.aggregated)
             writeRow(a);
         return true;
