@@ -197,6 +197,13 @@ private:
                     m_group.cost = m_group.value = m_group.proceeds = Currency();
                     forgetSoldLots();
                 }
+                if (!m_aggregate && i != m_group.target) {
+                    // Not aggregating, the held row is this lot's own: a
+                    // target moved on to a lot sold later showed that lot,
+                    // holding nothing, in place of this one.
+                    lotAt(i) = lot;
+                    m_group.target = i;
+                }
                 addHolding(lot, false);
                 if (!m_aggregate) {
                     closeEverHeld();
@@ -223,6 +230,8 @@ private:
                 closeCurrent();
             else if (formerly())
                 closeFormer();
+            else if (!m_aggregate && !isHeld(m_group.openQuantity) && !m_group.firstSoldPrice)
+                ; // every holding has its row already, and nothing sold is left to sum up
             else if (m_code == HowHeld::EverHeld || isHeld(m_group.openQuantity) || closedFromStart(lot))
                 closeEverHeld();
             closed = true; // or dropped
@@ -511,8 +520,10 @@ bool AssignCrossRefData(CrossReferenceScreening& screening, GetPortData& engine,
         return true;
     if (aggregate) {
         // Made once for a selection, and written again from what was made.
+        // A position held and the lots of it sold (ever held) stay apart:
+        // folded, the held row counted the sold lots' shares and proceeds.
         if (!engine.aggregatedCurrent() || screening.aggregated.empty())
-            engine.AggregateLots(screening.aggregated);
+            engine.AggregateLots(screening.aggregated, [](const Transaction& lot) { return qint32(lot.nShortTerm); });
         for (const Transaction& a : screening.aggregated)
             writeRow(a);
         return true;

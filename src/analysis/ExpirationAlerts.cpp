@@ -62,7 +62,11 @@ ExpirationAlertRun nFirstExpirationAlert(positions::GetPortData& engine, DBase& 
             return run;
         }
         request.howHeld = performance::HowHeld::CurrentlyHolds;
-        request.aggregate = true;
+        // Each open lot selected as it is: the rows fold them into one per
+        // position. A summary of the screening's own, folded again, kept
+        // only its first lot's quantity on hand and priced the position's
+        // whole cost over that.
+        request.aggregate = false;
         request.endDatePrices = false;
         const CrossReferenceScreening screening = nFirstCrossReference(engine, db, request);
         if (!screening.message.isEmpty())

@@ -279,20 +279,24 @@ qint32 GetPortData::nFirstAppraisal(AppraisalType type, bool amortize, bool accr
     });
 }
 
-qint32 GetPortData::AggregateLots(std::vector<Transaction>& out)
+qint32 GetPortData::AggregateLots(std::vector<Transaction>& out,
+                                  const std::function<qint32(const Transaction&)>& runMark)
 {
     out.clear();
     const QSet<qint32> selected = selectedIds(m_reportRows);
     RunKey current;
+    qint32 currentMark = 0;
     for (qint32 i = 0; i < lotCount(); ++i) {
         if (!selected.contains(compactLot(i).lPurchaseID))
             continue;
         Transaction copy;
         const Transaction& lot = lotToRead(i, copy);
         const RunKey key = runKeyOf(lot);
-        if (out.empty() || key != current) {
+        const qint32 mark = runMark ? runMark(lot) : 0;
+        if (out.empty() || key != current || mark != currentMark) {
             out.push_back(lot);
             current = key;
+            currentMark = mark;
         } else if (isOpening(lot)) {
             foldLot(out.back(), lot, baseTypeOf(out.back()), m_cashAccountingSelected);
         }

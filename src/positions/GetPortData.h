@@ -521,8 +521,10 @@ public:
     /// Folds the selected lots into one Transaction per run of consecutive
     /// lots of one account, product, short flag and held-at-home flag;
     /// `out` is erased first. Returns the number of aggregates. aggregated()
-    /// holds them too, current until the selection changes.
-    qint32 AggregateLots(std::vector<trading::Transaction>& out);
+    /// holds them too, current until the selection changes. With `runMark`,
+    /// a lot whose mark differs from the lot before it starts a run of its own.
+    qint32 AggregateLots(std::vector<trading::Transaction>& out,
+                         const std::function<qint32(const trading::Transaction&)>& runMark = {});
     const std::vector<trading::Transaction>& aggregated() const { return m_aggregated; }
     /// Writes the products columns (`productsAlias`) of the current row of
     /// `rc` from a pseudo product: price, factor, codes, symbol and title;

@@ -474,3 +474,44 @@ TEST_P(CrossReferenceTest, AFailedReadSelectsNothingAndSaysWhere)
 }
 
 } // namespace
+
+TEST_P(CrossReferenceTest, TheEverHeldReportShowsEachHoldingAsHeldApartFromWhatWasSold)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 p = newProduct("XYZ", "25");
+    // Holds 7 bought at 10, and sold 10 bought later at 10 for 15 each.
+    const qint32 before = named("BEFORE");
+    buy(before, p, QDate(2024, 1, 1), 7);
+    const qint32 later = buy(before, p, QDate(2024, 1, 2), 10);
+    sell(before, p, later, QDate(2024, 1, 3), 10);
+    // Sold 10 first, then bought the 7 it holds.
+    const qint32 after = named("AFTER");
+    sell(after, p, buy(after, p, QDate(2024, 1, 1), 10), QDate(2024, 1, 2), 10);
+    buy(after, p, QDate(2024, 1, 3), 7);
+    // Sold 10, bought 5, bought the 7 it holds, then sold the 5: the
+    // holding is its own row, not the 5 sold since, nor an empty summary.
+    const qint32 between = named("BETWEEN");
+    sell(between, p, buy(between, p, QDate(2024, 1, 1), 10, "4"), QDate(2024, 1, 2), 10, "5");
+    const qint32 five = buy(between, p, QDate(2024, 1, 3), 5, "2");
+    buy(between, p, QDate(2024, 1, 4), 7);
+    sell(between, p, five, QDate(2024, 1, 5), 5, "3");
+
+    catalog::RptContainer rc;
+    const QStringList columns{"accounts.accnum", "xref.whenheld", "xref.fDispQuant", "xref.fBasisCost",
+                              "xref.fMarketVal", "xref.fSoldQuant", "xref.fGainLoss"};
+    for (const QString& c : columns)
+        rc.AddField(c);
+    // Aggregated as in tax lots: the 7 held with their value, the 10 sold
+    // with their proceeds, never one "held" row of 17 shares.
+    const QStringList rows{"BEFORE|0|7|70.00|175.00|0|105.00", "BEFORE|1|10|100.00|0.00|150|50.00",
+                           "AFTER|0|7|70.00|175.00|0|105.00", "BETWEEN|0|7|70.00|175.00|0|105.00"};
+    for (bool aggregate : {false, true}) {
+        SCOPED_TRACE(aggregate ? "aggregated" : "tax lots");
+        auto engine = lightEngine({before, after, between});
+        reports::EngineRecordColumns records(db(), *engine, maps);
+        CrossReferenceScreening s = nFirstCrossReference(*engine, db(), holdsOf({p}, HowHeld::EverHeld, false));
+        EXPECT_TRUE(AssignCrossRefData(s, *engine, rc, records, aggregate));
+        EXPECT_EQ(rowsAsRead(rc, columns), rows);
+    }
+}

@@ -214,3 +214,23 @@ TEST_P(ManagerialSelectionsTest, AFailedSelectionIsToldOnceAndLeavesNoRows)
 }
 
 } // namespace
+
+TEST_P(ManagerialSelectionsTest, AnAlertsPositionHoldsAllItsLotsAtTheirAverageCost)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // 20 at 10 and 10 at 16, a lot bought and sold, then 10 at 22: one
+    // position of 40 that cost 580.00, 14.50 a unit.
+    const qint32 bond = dated("BOND", 4, QDate(2031, 6, 1));
+    const qint32 holder = newAccount("A-1");
+    buy(holder, bond, QDate(2024, 1, 5), 20, "10");
+    buy(holder, bond, QDate(2024, 1, 6), 10, "16");
+    sell(holder, bond, buy(holder, bond, QDate(2024, 1, 7), 5, "12"), QDate(2024, 1, 8), 5);
+    buy(holder, bond, QDate(2024, 1, 9), 10, "22");
+    for (int kind : {109, 110}) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(run(kind, {holder}, {}, QDate(2024, 12, 31),
+                      {"accounts.accnum", "fDispQuant", "fQuanOnHand", "fOrigPrice", "fBasisCost", "fMarketVal"}),
+                  QStringList{"A-1|40|40|14.500|580.00|400.00"});
+    }
+}

@@ -70,11 +70,13 @@ protected:
         return engine;
     }
 
-    /// A result cell as a user reads it: amounts with two decimals, dates as days.
+    /// A result cell as a user reads it: amounts with two decimals, prices with three, dates as days.
     static QString cellText(const QVariant& v)
     {
         if (v.metaType() == QMetaType::fromType<Currency>())
             return v.value<Currency>().toString(2);
+        if (v.metaType() == QMetaType::fromType<Price>())
+            return v.value<Price>().toString(3);
         if (v.metaType().id() == QMetaType::QDateTime)
             return v.toDateTime().date().toString(Qt::ISODate);
         return v.toString();
