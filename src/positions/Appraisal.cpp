@@ -9,7 +9,9 @@
 #include "positions/PortfolioCalc.h"
 
 #include <QSet>
+
 #include <cmath>
+#include <limits>
 
 namespace tavrell::positions {
 
@@ -283,7 +285,14 @@ qint32 GetPortData::AggregateLots(std::vector<Transaction>& out)
 {
     out.clear();
     const QSet<qint32> selected = selectedIds(m_reportRows);
+    // The opening trades of a run fold into the run's position row. A sale,
+    // a dividend or a distribution is no position: passed over, a product's
+    // second dividend or sale was missing from the report and its totals,
+    // and a purchase folded into a sale's row summed cost into proceeds.
+    // Each keeps a row of its own.
+    constexpr size_t noPosition = std::numeric_limits<size_t>::max();
     RunKey current;
+    size_t position = noPosition;
     for (qint32 i = 0; i < lotCount(); ++i) {
         if (!selected.contains(compactLot(i).lPurchaseID))
             continue;
@@ -291,11 +300,16 @@ qint32 GetPortData::AggregateLots(std::vector<Transaction>& out)
         const Transaction& lot = lotToRead(i, copy);
         const RunKey key = runKeyOf(lot);
         if (out.empty() || key != current) {
-            out.push_back(lot);
             current = key;
-        } else if (isOpening(lot)) {
-            foldLot(out.back(), lot, baseTypeOf(out.back()), m_cashAccountingSelected);
+            position = noPosition;
         }
+        if (isOpening(lot) && position != noPosition) {
+            foldLot(out[position], lot, baseTypeOf(out[position]), m_cashAccountingSelected);
+            continue;
+        }
+        if (isOpening(lot))
+            position = out.size();
+        out.push_back(lot);
     }
     // The engine's aggregates are the selection's from now on, whichever
     // vector the caller folded into: the rows are written from them.
