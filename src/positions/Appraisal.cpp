@@ -9,7 +9,9 @@
 #include "positions/PortfolioCalc.h"
 
 #include <QSet>
+
 #include <cmath>
+#include <limits>
 
 namespace tavrell::positions {
 
@@ -284,8 +286,15 @@ qint32 GetPortData::AggregateLots(std::vector<Transaction>& out,
 {
     out.clear();
     const QSet<qint32> selected = selectedIds(m_reportRows);
+    // The opening trades of a run fold into the run's position row. A sale,
+    // a dividend or a distribution is no position: passed over, a product's
+    // second dividend or sale was missing from the report and its totals,
+    // and a purchase folded into a sale's row summed cost into proceeds.
+    // Each keeps a row of its own.
+    constexpr size_t noPosition = std::numeric_limits<size_t>::max();
     RunKey current;
     qint32 currentMark = 0;
+    size_t position = noPosition;
     for (qint32 i = 0; i < lotCount(); ++i) {
         if (!selected.contains(compactLot(i).lPurchaseID))
             continue;
@@ -294,12 +303,17 @@ qint32 GetPortData::AggregateLots(std::vector<Transaction>& out,
         const RunKey key = runKeyOf(lot);
         const qint32 mark = runMark ? runMark(lot) : 0;
         if (out.empty() || key != current || mark != currentMark) {
-            out.push_back(lot);
             current = key;
             currentMark = mark;
-        } else if (isOpening(lot)) {
-            foldLot(out.back(), lot, baseTypeOf(out.back()), m_cashAccountingSelected);
+            position = noPosition;
         }
+        if (isOpening(lot) && position != noPosition) {
+            foldLot(out[position], lot, baseTypeOf(out[position]), m_cashAccountingSelected);
+            continue;
+        }
+        if (isOpening(lot))
+            position = out.size();
+        out.push_back(lot);
     }
     // The engine's aggregates are the selection's from now on, whichever
     // vector the caller folded into: the rows are written from them.

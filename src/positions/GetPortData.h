@@ -519,10 +519,12 @@ public:
     /// as it is. Throws what `records` and the container throw.
     bool AssignTaxLotData(catalog::RptContainer& rc, ReportRecordColumns& records, const TaxLotRowsRequest& request);
     /// Folds the selected lots into one Transaction per run of consecutive
-    /// lots of one account, product, short flag and held-at-home flag;
-    /// `out` is erased first. Returns the number of aggregates. aggregated()
-    /// holds them too, current until the selection changes. With `runMark`,
-    /// a lot whose mark differs from the lot before it starts a run of its own.
+    /// lots of one account, product, short flag and held-at-home flag (the
+    /// opening trades of a run fold into the first of them; every other
+    /// selected trade keeps a row of its own); `out` is erased first.
+    /// Returns the number of aggregates. aggregated() holds them too, current
+    /// until the selection changes. With `runMark`, a lot whose mark differs
+    /// from the lot before it starts a run of its own.
     qint32 AggregateLots(std::vector<trading::Transaction>& out,
                          const std::function<qint32(const trading::Transaction&)>& runMark = {});
     const std::vector<trading::Transaction>& aggregated() const { return m_aggregated; }

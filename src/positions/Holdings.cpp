@@ -121,6 +121,12 @@ void GetPortData::appendHoldingRows(const Transaction& held, SecurityType type)
             if (coversShortLot(TransType(child.nTypeOfTrans))) {
                 row.fRealGL = costOfSold - proceeds;
                 row.fPurchCost = Currency() - proceeds;
+            } else if (isShortLot(TransType(purchase.nTypeOfTrans))) {
+                // A written option that expired or was assigned: the writer
+                // keeps the premium, less what the close cost in fees (its
+                // proceeds, 0 less fees). Measured as a sale it showed the
+                // premium as a loss, against the gain the closed positions show.
+                row.fRealGL = costOfSold + proceeds;
             } else {
                 row.fRealGL = proceeds - costOfSold;
             }

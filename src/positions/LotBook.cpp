@@ -1,5 +1,6 @@
 #include "positions/LotBook.h"
 
+#include "positions/LotValuation.h"
 #include "positions/PortfolioCalc.h"
 #include "trading/HalfAway.h"
 #include "trading/TransactionRows.h"
@@ -23,12 +24,6 @@ template <class Lot>
 qint64 lotBookMoment(const Lot& t)
 {
     return t.TransDate.date().toJulianDay() * 86400000 + t.TransDate.time().msecsSinceStartOfDay();
-}
-
-bool isShortLotType(int type)
-{
-    return type == int(TransType::ShortSale) || type == int(TransType::DeliverInShort)
-        || type == int(TransType::OptionWrite);
 }
 
 Price lessBy(Price price, Price by)
@@ -170,7 +165,7 @@ Currency LotBook::positionLot(Transaction& lot, LotPositionMode mode, const QDat
             restart(entered, entered.bIsShortFlag);
         }
     }
-    const bool shortLot = isShortLotType(lot.nTypeOfTrans);
+    const bool shortLot = isShortLot(TransType(lot.nTypeOfTrans));
     lot.fHeldAtHome = lot.nTypeOfTrans == int(TransType::DeliverInToClient) ? lot.fBuySellQuant : 0;
     // A short lot is positioned on what it owes; valuation gives it its sign.
     lot.fQuanOnHand = shortLot ? std::abs(lot.fBuySellQuant) : lot.fBuySellQuant;
@@ -373,7 +368,7 @@ ClosedLotResult LotBook::closedLot(Transaction& close, qint32 closeIndex,
     }
     // A short lot's cost is what it owes, negative as its valuation shows
     // it, so that a cover below the short sale's price is a gain.
-    if (isShortLotType(entered->nTypeOfTrans))
+    if (isShortLot(TransType(entered->nTypeOfTrans)))
         close.fPurchCost = -close.fPurchCost;
     // What closing a short lot moves is what it owes, negative as well: a
     // delivery out of a short lot as much as a cover, or the gain would be

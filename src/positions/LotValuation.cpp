@@ -14,11 +14,6 @@ using trading::TransType;
 
 namespace {
 
-bool isShortLot(TransType type)
-{
-    return type == TransType::ShortSale || type == TransType::DeliverInShort || type == TransType::OptionWrite;
-}
-
 /// An amount of `units` of money, rounded once.
 Currency amountOf(long double units)
 {
@@ -31,6 +26,11 @@ double percentOf(double part, double whole)
 }
 
 } // namespace
+
+bool isShortLot(TransType type)
+{
+    return type == TransType::ShortSale || type == TransType::DeliverInShort || type == TransType::OptionWrite;
+}
 
 int paymentsPerYear(std::optional<qint32> frequency)
 {

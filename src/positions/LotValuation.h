@@ -19,6 +19,10 @@ namespace tavrell::positions {
 // each month's income) are worked from the quantities, factors and prices
 // and rounded once to four decimals; percentages and yields stay doubles.
 
+/// A lot that opens a short position: a short sale, a delivery in short or
+/// an option written.
+bool isShortLot(trading::TransType type);
+
 /// Payments a year of a PaymentFrequency code: 0 for "None", a blank
 /// frequency and any code outside 0 to 8.
 int paymentsPerYear(std::optional<qint32> frequency);

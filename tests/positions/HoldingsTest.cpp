@@ -171,6 +171,18 @@ TEST_P(HoldingsTest, SalesAndCapitalReturnsFollowTheirPurchase)
              trade(p, TransType::Sale, QDate(2024, 1, 10), 200, "3", lot);
          },
          {"OPT 5/2 1000.0000 2 600.0000 200.0000 2024-01-10"}},
+        // The writer keeps the premium, less the fees of the close, as the
+        // closed positions count it.
+        {"a written option that expires, and one assigned",
+         [this] {
+             const qint32 p = addProduct("WRT", SecurityType::Option);
+             const qint32 lot = trade(p, TransType::OptionWrite, QDate(2023, 11, 2), 500, "2");
+             const qint32 expiry = trade(p, TransType::OptionExpire, QDate(2024, 1, 19), 300, "0", lot);
+             db().Execute("UPDATE trans SET otherexp = ? WHERE id = ?",
+                          {QVariant::fromValue(*Currency::parse(QStringLiteral("5"))), expiry});
+             trade(p, TransType::OptionAssignment, QDate(2024, 2, 16), 200, "0", lot);
+         },
+         {"WRT 5/3 1000.0000 2 -5.0000 595.0000 2024-01-19", "WRT 0/2 1000.0000 2 0.0000 400.0000 2024-02-16"}},
     };
     for (const Case& c : cases) {
         c.trades();

@@ -100,13 +100,13 @@ protected:
         return QSet<qint32>(rows.begin(), rows.end());
     }
     /// The written rows: symbol and the amount column asked.
-    QStringList written(const char* column)
+    QStringList written(const char* column, bool aggregate = false)
     {
         RptContainer rc;
         rc.AddField(QStringLiteral("products.symbol"));
         rc.AddField(QString::fromLatin1(column));
         RealisedColumns records(*engine);
-        EXPECT_TRUE(engine->AssignTaxLotData(rc, records, {}));
+        EXPECT_TRUE(engine->AssignTaxLotData(rc, records, {.aggregate = aggregate}));
         QStringList rows;
         for (rc.MoveFirst(); !rc.eof(); rc.MoveNext())
             rows << rc.Cols(QStringLiteral("products.symbol")).toString() + u'='
@@ -581,6 +581,48 @@ TEST_P(RealisedResultsTest, YearReconcilesToTheCent)
         << "realised " << realised.toString().toStdString() << ", unrealised "
         << unrealised.toString().toStdString() << ", income " << income.toString().toStdString() << ", cash "
         << end.cash.toString().toStdString();
+}
+
+// Aggregated by product, a report folds the positions of a run; a sale, a
+// dividend or a distribution is no position and keeps its own row, so the
+// report lists every one and its totals are the period's.
+TEST_P(RealisedResultsTest, AggregatedRowsKeepEveryTradeThatIsNoPosition)
+{
+    const qint32 stock = addProduct("STK", SecurityType::CommonStock);
+    const qint32 lot = trade(stock, TransType::Purchase, QDate(2023, 1, 10), 100, "10");
+    trade(stock, TransType::DividendIncome, QDate(2024, 1, 20), 100, "0.5");
+    trade(stock, TransType::Sale, QDate(2024, 2, 1), 10, "12", lot);
+    trade(stock, TransType::DividendIncome, QDate(2024, 2, 20), 100, "0.25");
+    trade(stock, TransType::Purchase, QDate(2024, 2, 25), 20, "11");
+    trade(stock, TransType::Sale, QDate(2024, 3, 1), 10, "13", lot);
+    trade(stock, TransType::CapGainsDist, QDate(2024, 3, 5), 100, "0.1");
+    trade(stock, TransType::CapGainsDist, QDate(2024, 3, 6), 100, "0.2");
+    trade(stock, TransType::Purchase, QDate(2024, 3, 10), 30, "12");
+    ASSERT_NO_FATAL_FAILURE(setUpEngine());
+
+    struct Case {
+        const char* name;
+        std::function<qint32()> select;
+        const char* column;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"actual income", [&] { return engine->nFirstIncomeExpense(); }, "trans.fMarketVal",
+         {"STK=50.0000", "STK=25.0000"}},
+        {"closed positions with amortization", [&] { return engine->nFirstClosedRec(true); }, "trans.fBasisCost",
+         {"STK=120.0000", "STK=130.0000"}},
+        {"capital gains distributions", [&] { return engine->nFirstCapGainsRec(); }, "trans.fBasisCost",
+         {"STK=10.0000", "STK=20.0000"}},
+        // The two purchases of the period fold into one row at the first,
+        // not into the sale before them.
+        {"capital transactions", [&] { return engine->nFirstTransactions(TransactionSelection::Capital); },
+         "trans.fBasisCost", {"STK=120.0000", "STK=580.0000", "STK=130.0000"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_GT(c.select(), 0) << c.name;
+        EXPECT_EQ(written(c.column, true), c.rows)
+            << c.name << ": " << written(c.column, true).join(u' ').toStdString();
+    }
 }
 
 } // namespace
