@@ -66,6 +66,9 @@ using controls::GridSortKind;
 namespace {
 
 constexpr int HelpContext = 160;
+// The most the symbol, update symbol and CUSIP boxes take typed; the columns
+// hold more, as quick entry and imports may store.
+constexpr int TypedCodeLength = 20;
 
 // The slots of the last codes of the five code combo boxes.
 
@@ -203,15 +206,15 @@ void Products::buildHeader(QVBoxLayout* layout)
 {
     auto* grid = new QGridLayout;
     txtSymbol = new QLineEdit(this);
-    txtSymbol->setMaxLength(20);
+    txtSymbol->setMaxLength(TypedCodeLength);
     txtUpdSymbol = new QLineEdit(this);
-    txtUpdSymbol->setMaxLength(20);
+    txtUpdSymbol->setMaxLength(TypedCodeLength);
     // Room for a symbol of ten or so characters (the cash product's
     // "***CASH***" among them): the wider columns beside them took the rest.
     for (QLineEdit* box : {txtSymbol, txtUpdSymbol})
         box->setMinimumWidth(box->fontMetrics().averageCharWidth() * 13);
     txtCusip = new QLineEdit(this);
-    txtCusip->setMaxLength(20);
+    txtCusip->setMaxLength(TypedCodeLength);
     txtExpDate = typedBox(this, FieldType::Date);
     txtTitle = new QLineEdit(this);
     txtTitle2 = new QLineEdit(this);
@@ -502,9 +505,10 @@ void Products::SwitchProdType(int nType)
 void Products::showFields(const ProductFields& f, bool everyFrame)
 {
     const recordview::LoadingScope loading(m_session);
-    controls::showText(txtSymbol, f.symbol);
-    controls::showText(txtUpdSymbol, f.updateSymbol);
-    controls::showText(txtCusip, f.cusip);
+    // Shown whole when stored longer than typing takes, so that a save keeps it.
+    controls::showText(txtSymbol, f.symbol, TypedCodeLength);
+    controls::showText(txtUpdSymbol, f.updateSymbol, TypedCodeLength);
+    controls::showText(txtCusip, f.cusip, TypedCodeLength);
     txtExpDate->setText(f.expirationDate);
     txtTitle->setText(f.title);
     txtTitle2->setText(f.title2);
