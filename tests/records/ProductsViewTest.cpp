@@ -268,6 +268,31 @@ TEST_P(ProductsViewTest, ASymbolStoredLongerThanTheBoxTakesIsShownAndKeptWhole)
     EXPECT_EQ(view->txtSymbol->text(), "ABCDEFGHIJKLMNOPQRST");
 }
 
+// The number boxes show a few places (eight for the factor, four for a
+// beta); a value stored with more (a mortgage factor, a beta an import
+// brought) is saved unrounded when its box is left as shown, and a number
+// typed is saved as typed. Every save of another field rounded them, the
+// factor that values the product's lots among them.
+TEST_P(ProductsViewTest, NumbersStoredWithMorePlacesThanShownAreKeptWhenLeftAsShown)
+{
+    const double factor = 0.987654321098765;
+    const double beta = 1.23456789;
+    const int id = addProduct("MBS1");
+    db().Execute("UPDATE products SET factor = ?, stk_beta = ? WHERE id = ?", {factor, beta, id});
+    open(id);
+    typeText(view->txtTitle, "Renamed Corp");
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_EQ(messages.texts(), QStringList{});
+    EXPECT_EQ(db().scalar("SELECT factor FROM products WHERE id = ?", {id}).toDouble(), factor);
+    EXPECT_EQ(db().scalar("SELECT stk_beta FROM products WHERE id = ?", {id}).toDouble(), beta);
+    EXPECT_EQ(db().scalar("SELECT secname FROM products WHERE id = ?", {id}).toString(), "Renamed Corp");
+
+    typeText(view->txtFactor->field(), "0.5");
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_EQ(db().scalar("SELECT factor FROM products WHERE id = ?", {id}).toDouble(), 0.5);
+    EXPECT_EQ(db().scalar("SELECT stk_beta FROM products WHERE id = ?", {id}).toDouble(), beta);
+}
+
 // A date that does not read is emptied when its box is left; saving
 // refuses it as typed by its name, and nothing is stored.
 TEST_P(ProductsViewTest, ADateThatDoesNotReadIsRefusedAsTypedAndNothingIsStored)
