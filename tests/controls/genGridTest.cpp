@@ -425,6 +425,15 @@ TEST_P(genGridTest, NewAndEditKeepTheirRowChosenPastTheFirstBatch)
     grid->Edit();
     EXPECT_EQ(db().scalar("SELECT thetext FROM history WHERE id = ?", {ids[9]}).toString(), "Long ago");
     expectChosenInSight(ids[9]);
+
+    // A row deleted is looked for nowhere: the first row is chosen and the
+    // batches not needed stay unread.
+    ScriptedMessages messages;
+    messages.answer(vbYes);
+    grid->Delete();
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history WHERE id = ?", {ids[9]}).toInt(), 0);
+    EXPECT_EQ(grid->selectedRow(), 0);
+    EXPECT_LT(grid->model()->loadedCount(), grid->nNumFound());
 }
 
 TEST_P(genGridTest, ACancelledNewWritesNothingAndStampsNothing)

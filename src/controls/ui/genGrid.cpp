@@ -1025,6 +1025,9 @@ void genGrid::Delete()
         bDeleteSuccess = true;
         m_stamps.SetDataChanged(m_kind);
         emit Changed();
+        // The row is gone: the reload chooses the first, without reading
+        // every batch in search of it.
+        ClearSelected();
     }
     ReFill(true, false);
 }
