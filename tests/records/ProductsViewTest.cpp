@@ -291,6 +291,11 @@ TEST_P(ProductsViewTest, NumbersStoredWithMorePlacesThanShownAreKeptWhenLeftAsSh
     EXPECT_TRUE(view->tbSave(false));
     EXPECT_EQ(db().scalar("SELECT factor FROM products WHERE id = ?", {id}).toDouble(), 0.5);
     EXPECT_EQ(db().scalar("SELECT stk_beta FROM products WHERE id = ?", {id}).toDouble(), beta);
+    // The factor saved is the one stored now: typed back as it was first
+    // shown, it is the number typed, not the one stored before.
+    typeText(view->txtFactor->field(), "0.98765432");
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_EQ(db().scalar("SELECT factor FROM products WHERE id = ?", {id}).toDouble(), 0.98765432);
 }
 
 // A date that does not read is emptied when its box is left; saving

@@ -928,6 +928,7 @@ recordview::FormSave Products::saveRecord()
         return {SaveOutcome::Refused};
     m_product.fields = fields;
     m_shownFields = fields;
+    m_numbers.keepTyped();
     return {SaveOutcome::Saved, outcome == shell::CheckedSave::SavedKeepingOthers};
 }
 

@@ -18,4 +18,13 @@ QString ShownNumbers::in(const controls::vText* box) const
     return text;
 }
 
+void ShownNumbers::keepTyped()
+{
+    for (auto& [box, number] : m_numbers) {
+        const QString text = box->text().toString();
+        if (text != number.shown)
+            number = Shown{text, text};
+    }
+}
+
 } // namespace tavrell::records

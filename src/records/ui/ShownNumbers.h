@@ -20,6 +20,9 @@ public:
     void show(controls::vText* box, const QString& stored);
     /// The stored number while `box` shows it as it was shown, else its text.
     QString in(const controls::vText* box) const;
+    /// After a save: what was typed is stored now, and is what a box left
+    /// as it shows gives from here on.
+    void keepTyped();
 
 private:
     struct Shown {
