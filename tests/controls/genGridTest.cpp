@@ -386,6 +386,56 @@ TEST_P(genGridTest, NewSelectsTheRowTheInsertMadeWhereverItSorts)
     EXPECT_EQ(changed.size(), 1);
 }
 
+// A long history loaded in batches: a row added that sorts past the first
+// batch (a price of long ago), or an old row edited after scrolling to it,
+// is the row chosen and in sight after the reload. The reload read the first
+// batch only and chose its first row, so that the next Edit or Delete acted
+// on another row than the one just written.
+TEST_P(genGridTest, NewAndEditKeepTheirRowChosenPastTheFirstBatch)
+{
+    configureHistory(5);
+    const QList<int> ids = addHistoryRows(12);
+    EditorRegistration reg("history", [] {
+        return std::make_unique<WritingEditor>([](RecSet& rs) {
+            rs.setCols("thetext", "Long ago");
+            if (rs.Cols("theday").isNull() || rs.Cols("theday").toDate() > QDate(2000, 1, 1))
+                rs.setCols("theday", QDateTime(QDate(1990, 1, 1), QTime(0, 0)));
+        });
+    });
+    grid->SetOwnerid(42);
+    QCoreApplication::processEvents();
+    QTableView* view = grid->view();
+    const auto expectChosenInSight = [&](int id) {
+        EXPECT_EQ(grid->selectedKey(), QString::number(id));
+        const int row = grid->selectedRow();
+        ASSERT_TRUE(grid->model()->isDataRow(row));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(view->viewport()->rect().intersects(view->visualRect(grid->model()->index(row, 5))))
+            << "the row chosen is in sight";
+    };
+
+    grid->Add();
+    const int newId = db().scalar("SELECT id FROM history WHERE theday < ?", {QDate(2000, 1, 1)}).toInt();
+    ASSERT_GT(newId, 0);
+    expectChosenInSight(newId);
+
+    grid->ReFill(true, false);
+    grid->model()->fetchMore({});
+    selectKey(QString::number(ids[9]));
+    grid->Edit();
+    EXPECT_EQ(db().scalar("SELECT thetext FROM history WHERE id = ?", {ids[9]}).toString(), "Long ago");
+    expectChosenInSight(ids[9]);
+
+    // A row deleted is looked for nowhere: the first row is chosen and the
+    // batches not needed stay unread.
+    ScriptedMessages messages;
+    messages.answer(vbYes);
+    grid->Delete();
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history WHERE id = ?", {ids[9]}).toInt(), 0);
+    EXPECT_EQ(grid->selectedRow(), 0);
+    EXPECT_LT(grid->model()->loadedCount(), grid->nNumFound());
+}
+
 TEST_P(genGridTest, ACancelledNewWritesNothingAndStampsNothing)
 {
     configureHistory(0);

@@ -583,3 +583,35 @@ TEST_P(PriceSplitEditorTest, AFailedRecomputationLeavesTheSplitUnsaved)
 }
 
 } // namespace
+
+// A ratio, basis factor or price factor stored with more places than the
+// boxes show (a one-for-three split is a third, a mortgage factor comes
+// from the month-end prices) is kept exactly when the row is edited and
+// its box left as shown: the box's eight places were written back, and the
+// lots of every account replayed with a ratio nobody entered.
+TEST_P(PriceSplitEditorTest, ValuesStoredWithMorePlacesThanShownAreKeptWhenLeftAsShown)
+{
+    const double third = 1.0 / 3.0;
+    const double basis = 0.123456789012;
+    const double factor = 0.987654321098765;
+    const qint32 split = qint32(db().insertReturningKey(
+        "INSERT INTO split (prod_id, split_date, quantfactor, basisfactor, decimals, rounding) VALUES (?, ?, ?, ?, 0, ?)",
+        {productId, QDateTime(recordsDay(2, 1).date(), QTime(0, 0)), third, basis, false}));
+    const qint32 price = addPrice(QDateTime(QDate(2026, 3, 31), QTime(0, 0)), "12.5");
+    db().Execute("UPDATE price SET factor = ? WHERE id = ?", {factor, price});
+
+    auto splits = db().OpenRecordset("SELECT * FROM split WHERE id = ?", {split});
+    EXPECT_TRUE(edit(*splits, false, [&](frmEditSplitPrice* d) { QTest::mouseClick(d->cmdOK, Qt::LeftButton); }));
+    EXPECT_EQ(db().scalar("SELECT quantfactor FROM split WHERE id = ?", {split}).toDouble(), third);
+    EXPECT_EQ(db().scalar("SELECT basisfactor FROM split WHERE id = ?", {split}).toDouble(), basis);
+
+    auto prices = db().OpenRecordset("SELECT * FROM price WHERE id = ?", {price});
+    EXPECT_TRUE(edit(*prices, false, [&](frmEditSplitPrice* d) {
+        typeInto(d->txtPrice, "13");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    }));
+    auto stored = db().OpenRecordset("SELECT price, factor FROM price WHERE id = ?", {price});
+    EXPECT_EQ(stored->Cols("price").value<Price>(), *Price::parse("13")) << "a typed number is taken as typed";
+    EXPECT_EQ(stored->Cols("factor").toDouble(), factor);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("|").toStdString();
+}

@@ -239,6 +239,65 @@ TEST_P(ProductsViewTest, ASymbolIsStoredWithoutTheBlanksAroundIt)
     EXPECT_EQ(db().scalar("SELECT symbol FROM products WHERE id = ?", {view->ProductID}).toString(), "XYZ");
 }
 
+// The boxes take 20 characters typed; a symbol, update symbol or CUSIP
+// stored longer (quick entry sets no limit, an import neither) is shown
+// whole, and saving another field keeps it. The boxes cut it to 20, and the
+// save renamed the product without a word.
+TEST_P(ProductsViewTest, ASymbolStoredLongerThanTheBoxTakesIsShownAndKeptWhole)
+{
+    const QString symbol = "LONGSYMBOLFROMQUICKENTRY26";
+    const QString update = "UPDATE-SYMBOL-OF-24-CHR";
+    const QString cusip = "CUSIP-STORED-LONGER-THAN-20";
+    const int id = addProduct(symbol);
+    db().Execute("UPDATE products SET update_symbol = ?, cusip = ? WHERE id = ?", {update, cusip, id});
+    open(id);
+    EXPECT_EQ(view->txtSymbol->text(), symbol);
+    EXPECT_EQ(view->txtUpdSymbol->text(), update);
+    EXPECT_EQ(view->txtCusip->text(), cusip);
+    typeText(view->txtTitle, "Renamed Corp");
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_EQ(messages.texts(), QStringList{});
+    EXPECT_EQ(db().scalar("SELECT secname FROM products WHERE id = ?", {id}).toString(), "Renamed Corp");
+    EXPECT_EQ(db().scalar("SELECT symbol FROM products WHERE id = ?", {id}).toString(), symbol);
+    EXPECT_EQ(db().scalar("SELECT update_symbol FROM products WHERE id = ?", {id}).toString(), update);
+    EXPECT_EQ(db().scalar("SELECT cusip FROM products WHERE id = ?", {id}).toString(), cusip);
+
+    // New types 20 at most again.
+    view->tbNew();
+    typeText(view->txtSymbol, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    EXPECT_EQ(view->txtSymbol->text(), "ABCDEFGHIJKLMNOPQRST");
+}
+
+// The number boxes show a few places (eight for the factor, four for a
+// beta); a value stored with more (a mortgage factor, a beta an import
+// brought) is saved unrounded when its box is left as shown, and a number
+// typed is saved as typed. Every save of another field rounded them, the
+// factor that values the product's lots among them.
+TEST_P(ProductsViewTest, NumbersStoredWithMorePlacesThanShownAreKeptWhenLeftAsShown)
+{
+    const double factor = 0.987654321098765;
+    const double beta = 1.23456789;
+    const int id = addProduct("MBS1");
+    db().Execute("UPDATE products SET factor = ?, stk_beta = ? WHERE id = ?", {factor, beta, id});
+    open(id);
+    typeText(view->txtTitle, "Renamed Corp");
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_EQ(messages.texts(), QStringList{});
+    EXPECT_EQ(db().scalar("SELECT factor FROM products WHERE id = ?", {id}).toDouble(), factor);
+    EXPECT_EQ(db().scalar("SELECT stk_beta FROM products WHERE id = ?", {id}).toDouble(), beta);
+    EXPECT_EQ(db().scalar("SELECT secname FROM products WHERE id = ?", {id}).toString(), "Renamed Corp");
+
+    typeText(view->txtFactor->field(), "0.5");
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_EQ(db().scalar("SELECT factor FROM products WHERE id = ?", {id}).toDouble(), 0.5);
+    EXPECT_EQ(db().scalar("SELECT stk_beta FROM products WHERE id = ?", {id}).toDouble(), beta);
+    // The factor saved is the one stored now: typed back as it was first
+    // shown, it is the number typed, not the one stored before.
+    typeText(view->txtFactor->field(), "0.98765432");
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_EQ(db().scalar("SELECT factor FROM products WHERE id = ?", {id}).toDouble(), 0.98765432);
+}
+
 // A date that does not read is emptied when its box is left; saving
 // refuses it as typed by its name, and nothing is stored.
 TEST_P(ProductsViewTest, ADateThatDoesNotReadIsRefusedAsTypedAndNothingIsStored)

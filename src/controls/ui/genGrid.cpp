@@ -332,7 +332,17 @@ void genGrid::selectRowByID(const QString& key)
     // Without the row, the first entry is chosen; a grid without entries
     // chooses none, as a filler row shown chosen reads as an entry there and
     // offers nothing to act on.
-    const int row = m_model->rowOfKey(key);
+    int row = m_model->rowOfKey(key);
+    // A row past the batches read (a price of long ago just added, an old
+    // row edited after scrolling to it) is read in with the rest: the first
+    // row chosen instead was the one the next Edit or Delete acted on.
+    if (row < 0 && !key.isEmpty() && key != QLatin1String("-1") && key != FillerRowId && UseBatching()
+        && m_model->loadedCount() < m_model->nNumFound()) {
+        const bool refilling = m_refillGuard;
+        loadNextBatch(true);
+        m_refillGuard = refilling;
+        row = m_model->rowOfKey(key);
+    }
     selectRow(row >= 0 ? row : (m_model->dataRowCount() > 0 ? 0 : -1));
 }
 
@@ -1015,6 +1025,9 @@ void genGrid::Delete()
         bDeleteSuccess = true;
         m_stamps.SetDataChanged(m_kind);
         emit Changed();
+        // The row is gone: the reload chooses the first, without reading
+        // every batch in search of it.
+        ClearSelected();
     }
     ReFill(true, false);
 }

@@ -66,6 +66,9 @@ using controls::GridSortKind;
 namespace {
 
 constexpr int HelpContext = 160;
+// The most the symbol, update symbol and CUSIP boxes take typed; the columns
+// hold more, as quick entry and imports may store.
+constexpr int TypedCodeLength = 20;
 
 // The slots of the last codes of the five code combo boxes.
 
@@ -203,15 +206,15 @@ void Products::buildHeader(QVBoxLayout* layout)
 {
     auto* grid = new QGridLayout;
     txtSymbol = new QLineEdit(this);
-    txtSymbol->setMaxLength(20);
+    txtSymbol->setMaxLength(TypedCodeLength);
     txtUpdSymbol = new QLineEdit(this);
-    txtUpdSymbol->setMaxLength(20);
+    txtUpdSymbol->setMaxLength(TypedCodeLength);
     // Room for a symbol of ten or so characters (the cash product's
     // "***CASH***" among them): the wider columns beside them took the rest.
     for (QLineEdit* box : {txtSymbol, txtUpdSymbol})
         box->setMinimumWidth(box->fontMetrics().averageCharWidth() * 13);
     txtCusip = new QLineEdit(this);
-    txtCusip->setMaxLength(20);
+    txtCusip->setMaxLength(TypedCodeLength);
     txtExpDate = typedBox(this, FieldType::Date);
     txtTitle = new QLineEdit(this);
     txtTitle2 = new QLineEdit(this);
@@ -468,14 +471,14 @@ void Products::editCodeList(const QString& caption, const QString& tag)
 
 void Products::recompute()
 {
-    const auto price = DecimalNumber::parse(textOf(txtUnitPrice)).value_or(DecimalNumber());
-    const auto factor = DecimalNumber::parse(textOf(txtFactor)).value_or(DecimalNumber());
+    const auto price = DecimalNumber::parse(m_numbers.in(txtUnitPrice)).value_or(DecimalNumber());
+    const auto factor = DecimalNumber::parse(m_numbers.in(txtFactor)).value_or(DecimalNumber());
     txtNembra->setText(price.times(factor).toPlain());
     if (price.isZero()) {
         txtYield->setText(QStringLiteral("0"));
         return;
     }
-    const auto amount = DecimalNumber::parse(textOf(txtAmount)).value_or(DecimalNumber());
+    const auto amount = DecimalNumber::parse(m_numbers.in(txtAmount)).value_or(DecimalNumber());
     // A percentage for the eye, never stored.
     txtYield->setText(QString::number(100.0 * amount.toDouble() / price.toDouble(), 'f', 2));
 }
@@ -502,9 +505,10 @@ void Products::SwitchProdType(int nType)
 void Products::showFields(const ProductFields& f, bool everyFrame)
 {
     const recordview::LoadingScope loading(m_session);
-    controls::showText(txtSymbol, f.symbol);
-    controls::showText(txtUpdSymbol, f.updateSymbol);
-    controls::showText(txtCusip, f.cusip);
+    // Shown whole when stored longer than typing takes, so that a save keeps it.
+    controls::showText(txtSymbol, f.symbol, TypedCodeLength);
+    controls::showText(txtUpdSymbol, f.updateSymbol, TypedCodeLength);
+    controls::showText(txtCusip, f.cusip, TypedCodeLength);
     txtExpDate->setText(f.expirationDate);
     txtTitle->setText(f.title);
     txtTitle2->setText(f.title2);
@@ -516,30 +520,30 @@ void Products::showFields(const ProductFields& f, bool everyFrame)
     cmbRating[0]->showCode(f.rating1);
     cmbRating[1]->showCode(f.rating2);
     SwitchProdType(f.productType);
-    txtUnitPrice->setText(f.unitPrice);
-    txtFactor->setText(f.factor);
+    m_numbers.show(txtUnitPrice, f.unitPrice);
+    m_numbers.show(txtFactor, f.factor);
     txtAsOf->setText(f.priceDate);
     chkAutomatic->setChecked(f.automatic);
     txtRatingDate[0]->setText(f.rating1Date);
     txtRatingDate[1]->setText(f.rating2Date);
-    txtAmount->setText(f.dividend);
+    m_numbers.show(txtAmount, f.dividend);
     txtPayOn->setText(f.payOn);
     txtNotes->setPlainText(f.notes);
     cmbFrequency->setCurrentIndex(f.frequency);
     const ProductLayout layout = productLayout(f.productType, m_services.choices);
     if (everyFrame || layout.stock()) {
-        txtCurrentDividend->setText(f.currentDividend);
+        m_numbers.show(txtCurrentDividend, f.currentDividend);
         txtStockExDate->setText(f.exDividendDate);
-        txtStockBeta->setText(f.beta);
-        txtStockMarketCap->setText(f.marketCap);
-        txtStockPE->setText(f.priceEarnings);
+        m_numbers.show(txtStockBeta, f.beta);
+        m_numbers.show(txtStockMarketCap, f.marketCap);
+        m_numbers.show(txtStockPE, f.priceEarnings);
     }
     if (everyFrame || layout.bond()) {
         txtBondIssueDate->setText(f.bondIssueDate);
-        txtBondIssuePrice->setText(f.bondIssuePrice);
-        txtBondRedValue->setText(f.bondRedemptionValue);
+        m_numbers.show(txtBondIssuePrice, f.bondIssuePrice);
+        m_numbers.show(txtBondRedValue, f.bondRedemptionValue);
         chkBondPreRefunded->setChecked(f.bondPreRefunded);
-        txtBondCallPrice->setText(f.bondCallPrice);
+        m_numbers.show(txtBondCallPrice, f.bondCallPrice);
         txtBondCallDate->setText(f.bondCallDate);
         txtBondParCallDate->setText(f.bondParCallDate);
     }
@@ -552,20 +556,20 @@ void Products::showFields(const ProductFields& f, bool everyFrame)
     }
     if (everyFrame || layout.option()) {
         (f.optionPut ? optPut : optCall)->setChecked(true);
-        txtOptStrikePrice->setText(f.strikePrice);
+        m_numbers.show(txtOptStrikePrice, f.strikePrice);
         txtOptStockName->setText(f.underlying);
-        txtOptStockPrice->setText(f.stockPrice);
-        txtOptShares->setText(f.sharesPerContract);
+        m_numbers.show(txtOptStockPrice, f.stockPrice);
+        m_numbers.show(txtOptShares, f.sharesPerContract);
     }
     if (everyFrame || layout.fund()) {
-        txtMTEquity->setText(f.fundEquity);
-        txtMTFixed->setText(f.fundFixed);
-        txtMTCash->setText(f.fundCash);
-        txtMTDirect->setText(f.fundDirect);
-        txtMTOther->setText(f.fundOther);
+        m_numbers.show(txtMTEquity, f.fundEquity);
+        m_numbers.show(txtMTFixed, f.fundFixed);
+        m_numbers.show(txtMTCash, f.fundCash);
+        m_numbers.show(txtMTDirect, f.fundDirect);
+        m_numbers.show(txtMTOther, f.fundOther);
     }
     if (everyFrame || layout.mortgage()) {
-        txtMBAveLife->setText(f.averageLife);
+        m_numbers.show(txtMBAveLife, f.averageLife);
         txtMBPoolNumber->setText(f.poolNumber);
         txtMBIssueDate->setText(f.mortgageIssueDate);
         txtMBProjMaturity->setText(f.projectedMaturity);
@@ -589,28 +593,28 @@ ProductFields Products::collectFields() const
     f.productType = cmbType->code();
     f.investmentObjective = cmbInvObj->code();
     f.industry = cmbIndCode->code();
-    f.unitPrice = textOf(txtUnitPrice);
-    f.factor = textOf(txtFactor);
+    f.unitPrice = m_numbers.in(txtUnitPrice);
+    f.factor = m_numbers.in(txtFactor);
     f.priceDate = txtAsOf->text();
     f.automatic = chkAutomatic->isChecked();
     f.rating1Date = txtRatingDate[0]->text();
     f.rating2Date = txtRatingDate[1]->text();
     f.rating1 = cmbRating[0]->code();
     f.rating2 = cmbRating[1]->code();
-    f.dividend = textOf(txtAmount);
+    f.dividend = m_numbers.in(txtAmount);
     f.payOn = txtPayOn->text();
     f.notes = txtNotes->toPlainText();
     f.frequency = std::max(0, cmbFrequency->currentIndex());
-    f.currentDividend = textOf(txtCurrentDividend);
+    f.currentDividend = m_numbers.in(txtCurrentDividend);
     f.exDividendDate = txtStockExDate->text();
-    f.beta = textOf(txtStockBeta);
-    f.marketCap = textOf(txtStockMarketCap);
-    f.priceEarnings = textOf(txtStockPE);
+    f.beta = m_numbers.in(txtStockBeta);
+    f.marketCap = m_numbers.in(txtStockMarketCap);
+    f.priceEarnings = m_numbers.in(txtStockPE);
     f.bondIssueDate = txtBondIssueDate->text();
-    f.bondIssuePrice = textOf(txtBondIssuePrice);
-    f.bondRedemptionValue = textOf(txtBondRedValue);
+    f.bondIssuePrice = m_numbers.in(txtBondIssuePrice);
+    f.bondRedemptionValue = m_numbers.in(txtBondRedValue);
     f.bondPreRefunded = chkBondPreRefunded->isChecked();
-    f.bondCallPrice = textOf(txtBondCallPrice);
+    f.bondCallPrice = m_numbers.in(txtBondCallPrice);
     f.bondCallDate = txtBondCallDate->text();
     f.bondParCallDate = txtBondParCallDate->text();
     f.taxFederal = chkTEFederal->isChecked();
@@ -619,16 +623,16 @@ ProductFields Products::collectFields() const
     f.taxStateName = txtTEStateName->text();
     f.taxLocalName = txtTELocalName->text();
     f.optionPut = optPut->isChecked();
-    f.strikePrice = textOf(txtOptStrikePrice);
+    f.strikePrice = m_numbers.in(txtOptStrikePrice);
     f.underlying = txtOptStockName->text();
-    f.stockPrice = textOf(txtOptStockPrice);
-    f.sharesPerContract = textOf(txtOptShares);
-    f.fundEquity = textOf(txtMTEquity);
-    f.fundFixed = textOf(txtMTFixed);
-    f.fundCash = textOf(txtMTCash);
-    f.fundDirect = textOf(txtMTDirect);
-    f.fundOther = textOf(txtMTOther);
-    f.averageLife = textOf(txtMBAveLife);
+    f.stockPrice = m_numbers.in(txtOptStockPrice);
+    f.sharesPerContract = m_numbers.in(txtOptShares);
+    f.fundEquity = m_numbers.in(txtMTEquity);
+    f.fundFixed = m_numbers.in(txtMTFixed);
+    f.fundCash = m_numbers.in(txtMTCash);
+    f.fundDirect = m_numbers.in(txtMTDirect);
+    f.fundOther = m_numbers.in(txtMTOther);
+    f.averageLife = m_numbers.in(txtMBAveLife);
     f.poolNumber = txtMBPoolNumber->text();
     f.mortgageIssueDate = txtMBIssueDate->text();
     f.projectedMaturity = txtMBProjMaturity->text();
@@ -924,6 +928,7 @@ recordview::FormSave Products::saveRecord()
         return {SaveOutcome::Refused};
     m_product.fields = fields;
     m_shownFields = fields;
+    m_numbers.keepTyped();
     return {SaveOutcome::Saved, outcome == shell::CheckedSave::SavedKeepingOthers};
 }
 

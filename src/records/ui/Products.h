@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/ProductStore.h"
+#include "records/ui/ShownNumbers.h"
 #include "recordview/RecordSession.h"
 #include "recordview/StampWatcher.h"
 #include "recordview/ui/RecordCommands.h"
@@ -218,6 +219,8 @@ private:
     LoadedProduct m_product;
     /// The fields as the boxes showed them after the last load or save.
     ProductFields m_shownFields;
+    /// The number boxes' stored values: a box left as shown saves its column unrounded.
+    ShownNumbers m_numbers;
     recordview::RecordSession m_session;
     recordview::StampWatcher m_setupStamp;
     std::unique_ptr<recordview::TypedRecordTabs<ProductTab>> m_pages;

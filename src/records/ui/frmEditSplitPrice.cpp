@@ -105,9 +105,9 @@ void frmEditSplitPrice::prepare(RecSet& rs, bool isNew, int theType)
         if (isNew)
             input.date = now;
         txtDate->setText(input.date);
-        txtRatio->setText(input.ratio);
-        txtBasisFactor->setText(input.basisFactor);
-        txtDecimals->setText(input.decimals);
+        m_numbers.show(txtRatio, input.ratio);
+        m_numbers.show(txtBasisFactor, input.basisFactor);
+        m_numbers.show(txtDecimals, input.decimals);
         chkRounding->setChecked(input.rounding);
     } else {
         framesplit->hide();
@@ -117,8 +117,8 @@ void frmEditSplitPrice::prepare(RecSet& rs, bool isNew, int theType)
         if (isNew)
             input.date = now;
         txtDate->setText(input.date);
-        txtPrice->setText(input.price);
-        txtFactor->setText(input.factor);
+        m_numbers.show(txtPrice, input.price);
+        m_numbers.show(txtFactor, input.factor);
     }
     if (!isNew)
         shell::SnapshotRecord(m_snapshot, rs);
@@ -155,9 +155,9 @@ void frmEditSplitPrice::confirm()
         box->Check();
     // A date that does not read is refused as typed.
     txtDate->restoreDropped();
-    PriceRowInput price{txtDate->text(), txtPrice->text().toString(), txtFactor->text().toString()};
-    SplitRowInput split{txtDate->text(), txtRatio->text().toString(), txtBasisFactor->text().toString(),
-                        txtDecimals->text().toString(), chkRounding->isChecked()};
+    PriceRowInput price{txtDate->text(), m_numbers.in(txtPrice), m_numbers.in(txtFactor)};
+    SplitRowInput split{txtDate->text(), m_numbers.in(txtRatio), m_numbers.in(txtBasisFactor), m_numbers.in(txtDecimals),
+                        chkRounding->isChecked()};
     const RowInputProblem problem = m_type == 1 ? checkSplitRow(split) : checkPriceRow(price);
     if (problem) {
         AppMsgBox(problem.message, vbOKOnly | vbExclamation);

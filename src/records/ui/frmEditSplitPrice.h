@@ -3,6 +3,8 @@
 #include "controls/ui/GridEditors.h"
 #include "shell/ChangeCheck.h"
 
+#include "records/ui/ShownNumbers.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -59,6 +61,9 @@ private:
     bool m_new = false;
     int m_type = 0;
     shell::RecordSnapshot m_snapshot;
+    // A ratio written back at the boxes' eight places replayed the lots of
+    // every account with a ratio nobody entered.
+    ShownNumbers m_numbers;
 };
 
 /// The editor the price and split grids open (registered for "price" and "split").
