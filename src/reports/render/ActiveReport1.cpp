@@ -45,13 +45,25 @@ bool isCodeType(FieldTypeCode type)
     return type == FieldType::ListCode || type == FieldType::FixedListCode || type == FieldType::IconCode;
 }
 
-// Null is a group value of its own: two Nulls are the same group, a Null and a value are not.
+// A group is the run of rows the sort put together, so its values are the
+// same where the sort finds them equal: texts whatever their letter case
+// ("New York" and "new york" are one group, not three when they alternate),
+// and a Null with the empty text (a value never set beside an emptied one, or
+// a joined table's columns blanked for a row without its record). Such an
+// empty value is a group of its own beside any other value.
+bool isEmptyGroupValue(const QVariant& v)
+{
+    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
 bool sameGroupValue(const QVariant& a, const QVariant& b)
 {
-    const bool aNull = !a.isValid() || a.isNull();
-    const bool bNull = !b.isValid() || b.isNull();
-    if (aNull || bNull)
-        return aNull == bNull;
+    const bool aEmpty = isEmptyGroupValue(a);
+    const bool bEmpty = isEmptyGroupValue(b);
+    if (aEmpty || bEmpty)
+        return aEmpty == bEmpty;
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+        return a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
     return a == b;
 }
 
