@@ -97,10 +97,10 @@ TEST_F(ReportEngineTest, GroupsAndTotalsFollowTheEngineOrder)
     }
 }
 
-// The sort puts together what it finds equal (texts whatever their case, a
-// Null with the empty text) and keeps such rows in the order they came; the
-// groups are those runs, so a group never prints twice with its total split.
-TEST_F(ReportEngineTest, RowsTheSortPutsTogetherMakeOneGroup)
+// A Null and the empty text sort together and print alike: rows of the two
+// that alternate are one group, not a group each time with its total split.
+// Texts that differ stay groups of their own.
+TEST_F(ReportEngineTest, AnEmptyGroupValueIsOneGroupWhetherNullOrEmptied)
 {
     struct Case {
         const char* name;
@@ -108,15 +108,12 @@ TEST_F(ReportEngineTest, RowsTheSortPutsTogetherMakeOneGroup)
         QStringList expected;
     };
     const Case cases[] = {
-        {"letter case",
-         {{"New York", Null, "a", 1}, {"Boston", Null, "b", 2}, {"new york", Null, "c", 4}, {"New York", Null, "d", 8}},
-         {"Title", "Head", "Boston", "b", "b", "$2.00", "New York", "a", "c", "d", "d", "$13.00", "$15.00"}},
         {"Null and the empty text",
          {{Null, Null, "a", 1}, {"", Null, "b", 2}, {"Ames", Null, "c", 4}, {Null, Null, "d", 8}},
          {"Title", "Head", "a", "b", "d", "d", "$11.00", "Ames", "c", "c", "$4.00", "$15.00"}},
         {"different texts still part",
-         {{"Ames", Null, "a", 1}, {"Amés", Null, "b", 2}, {"ames ", Null, "c", 4}},
-         {"Title", "Head", "Ames", "a", "a", "$1.00", "ames ", "c", "c", "$4.00", "Amés", "b", "b", "$2.00",
+         {{"Ames", Null, "a", 1}, {"Am\u00e9s", Null, "b", 2}, {"Ames ", Null, "c", 4}},
+         {"Title", "Head", "Ames", "a", "a", "$1.00", "Ames ", "c", "c", "$4.00", "Am\u00e9s", "b", "b", "$2.00",
           "$7.00"}},
     };
     for (const Case& c : cases) {

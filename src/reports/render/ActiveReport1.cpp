@@ -45,12 +45,11 @@ bool isCodeType(FieldTypeCode type)
     return type == FieldType::ListCode || type == FieldType::FixedListCode || type == FieldType::IconCode;
 }
 
-// A group is the run of rows the sort put together, so its values are the
-// same where the sort finds them equal: texts whatever their letter case
-// ("New York" and "new york" are one group, not three when they alternate),
-// and a Null with the empty text (a value never set beside an emptied one, or
-// a joined table's columns blanked for a row without its record). Such an
-// empty value is a group of its own beside any other value.
+// An empty value is a group of its own beside any other value, and one
+// group however it came to be empty: a Null (a value never set) and the
+// empty text (a value emptied, or a joined table's columns blanked for a row
+// without its record) print alike and sort together, so rows of the two
+// that alternate make one group, not one each with the total split.
 bool isEmptyGroupValue(const QVariant& v)
 {
     return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
@@ -62,8 +61,6 @@ bool sameGroupValue(const QVariant& a, const QVariant& b)
     const bool bEmpty = isEmptyGroupValue(b);
     if (aEmpty || bEmpty)
         return aEmpty == bEmpty;
-    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
-        return a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
     return a == b;
 }
 
