@@ -64,6 +64,20 @@ int userAmountDecimals(const FieldMap& userFields, const QString& name)
     return own ? own->NumberDecimals : AmountDecimals(0);
 }
 
+/// A yes/no column's value as a Boolean, whichever form the engine hands
+/// back (a Boolean, or 0 and 1 from an office file): one never set is No, as
+/// it reads everywhere else.
+QVariant yesNoOfColumn(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return false;
+    if (value.typeId() == QMetaType::Bool)
+        return value;
+    if (value.typeId() == QMetaType::QString)
+        return YesNoOfText(value.toString()).value_or(false);
+    return value.toLongLong() != 0;
+}
+
 } // namespace
 
 QList<MemberColumn> SetupMemberGrid(const FieldMap& outputFields)
@@ -143,6 +157,8 @@ QList<MemberRow> ListMemberRows::FillListMembers(RecSet& result, const FieldMap&
             const int type = f->DataType();
             if ((type == FieldType::IconCode || type == FieldType::FixedListCode) && map)
                 row.cells << GetMapValueText(*map, value, f->FieldName);
+            else if (type == FieldType::YesNo && map && !map->IsUDF)
+                row.cells << m_format(yesNoOfColumn(value), type, DecimalsForType(type));
             else if (map && map->IsUDF && type == FieldType::Currency)
                 row.cells << m_format(value, type, userAmountDecimals(*map, f->FieldName));
             else

@@ -755,13 +755,24 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
     const bool textValue = c.value.typeId() == QMetaType::QString;
     // A yes/no column read any text but "no", "false" and "0" as yes: "N"
     // searched for the records that are so.
-    if (colType == ColumnType::Boolean && textValue) {
-        const std::optional<bool> answer = YesNoOfText(c.value.toString());
+    if (colType == ColumnType::Boolean && (textValue || c.value.typeId() == QMetaType::Bool)) {
+        const std::optional<bool> answer = textValue ? YesNoOfText(c.value.toString()) : std::optional(c.value.toBool());
         if (!answer)
             throw ListError(QStringLiteral("\"%1\" is not one of the values of %2.").arg(c.value.toString(), c.field->FieldDesc));
-        ListCondition read = c;
-        read.value = *answer;
-        return conditionSql(read, params);
+        // A yes/no never set reads and shows as No everywhere, so "equal to
+        // No" and "not equal to Yes" find it too.
+        const bool equal = op == QLatin1String("LIKE") || op == QLatin1String("=");
+        const bool unequal = op == QLatin1String("NOT LIKE") || op == QLatin1String("<>");
+        if (equal || unequal) {
+            params << dialect.toStorage(*answer, colType);
+            const QString comparison = QStringLiteral("(%1 %2 ?)").arg(col, equal ? QStringLiteral("=") : QStringLiteral("<>"));
+            return equal == *answer ? comparison : QStringLiteral("(%1 IS NULL OR %2)").arg(col, comparison);
+        }
+        if (textValue) {
+            ListCondition read = c;
+            read.value = *answer;
+            return conditionSql(read, params);
+        }
     }
     if (isWholeNumberColumn(colType) && !userField)
         if (const std::optional<QString> whole = wholeNumberComparison(col, op, c.value, params))

@@ -3,6 +3,7 @@
 #include "catalog/CatalogError.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/Currency.h"
+#include "foundation/DecimalNumber.h"
 #include "foundation/RecSet.h"
 
 #include <QDateTime>
@@ -143,6 +144,17 @@ std::optional<SortValue> numberFromText(const QString& text)
 {
     if (const auto c = Currency::parse(text))
         return exactNumber(c->raw());
+    // A cell the report wrote as its control shows it (a charge's rate as
+    // "12.50 %" or "150,00 €", a quantity in the user's digits) is read as
+    // that number.
+    QString shown = text.trimmed();
+    if (shown.endsWith(u'%'))
+        shown = shown.chopped(1).trimmed();
+    if (const auto d = DecimalNumber::parse(shown)) {
+        if (const auto c = Currency::parse(d->toPlain()))
+            return exactNumber(c->raw());
+        return numberFromDouble(d->toDouble());
+    }
     bool ok = false;
     const double d = text.trimmed().toDouble(&ok);
     if (ok)

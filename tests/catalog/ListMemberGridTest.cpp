@@ -166,6 +166,25 @@ TEST_P(ListMemberGridTest, DatesWithNamedMonthsShowWholeOnOneLine)
     }
 }
 
+// A yes/no column shows as a yes/no reads, never set as No: an office file
+// showed 1 and 0 where a server showed True and False, and one never set
+// showed nothing.
+TEST_P(ListMemberGridTest, AYesNoColumnShowsTrueOrFalseOnEitherEngine)
+{
+    for (const QVariant& taxFree : {QVariant(true), QVariant(false), QVariant()})
+        db().Execute("INSERT INTO products (secname, tax_status_fed) VALUES ('p', ?)", {taxFree});
+    FieldMap flags;
+    flags.AddField("tax_status_fed", "Federal Tax Free", FieldType::YesNo, {.table = "products"});
+    grid->SetupMemberGrid(flags);
+    grid->FillListMembers(db().OpenRecordset("SELECT products.id AS productsid, products.tax_status_fed AS "
+                                             "productstax_status_fed FROM products ORDER BY products.id"),
+                          0, ltProducts, true, 0);
+    ASSERT_EQ(rows(), 3);
+    EXPECT_EQ(cell(0, 2), "True");
+    EXPECT_EQ(cell(1, 2), "False");
+    EXPECT_EQ(cell(2, 2), "False");
+}
+
 // An amount user field shows in the members the decimals of its own cell:
 // two where none were chosen (stored 0), else its own.
 TEST_P(ListMemberGridTest, AnAmountUserFieldShowsTheDecimalsOfItsCell)

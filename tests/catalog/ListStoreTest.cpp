@@ -343,6 +343,35 @@ TEST_P(ListStoreTest, AValueNeverSetIsAsEmptyAsAnEmptiedOne)
         EXPECT_EQ(found(contacts({c.condition})), c.ids) << c.name;
 }
 
+// A yes/no never set reads and shows as No; "equal to No" left out every
+// such record (an office's products keep their tax flags unset until edited),
+// so that "equal to Yes" and "equal to No" did not split the records.
+TEST_P(ListStoreTest, AYesNoNeverSetIsNo)
+{
+    const auto addProduct = [&](const QVariant& taxFree) {
+        return qint32(db().insertReturningKey("INSERT INTO products (secname, tax_status_fed) VALUES ('p', ?)", {taxFree}));
+    };
+    const qint32 yes = addProduct(true);
+    const qint32 no = addProduct(false);
+    const qint32 unset = addProduct(QVariant());
+    struct Case { const char* op; QVariant value; QSet<qint32> ids; };
+    const Case cases[] = {
+        {"LIKE", QStringLiteral("Yes"), {yes}},
+        {"LIKE", QStringLiteral("No"), {no, unset}},
+        {"LIKE", false, {no, unset}},
+        {"NOT LIKE", QStringLiteral("Yes"), {no, unset}},
+        {"NOT LIKE", QStringLiteral("N"), {yes}},
+        {"NOT LIKE", true, {no, unset}},
+        {"NONE", {}, {unset}},
+    };
+    for (const Case& c : cases) {
+        ListDefinition def;
+        def.tableFlags = 0xC00;
+        def.conditions = {t.condition("products", "tax_status_fed", c.op, c.value)};
+        EXPECT_EQ(found(def), c.ids) << c.op << " " << c.value.toString().toStdString();
+    }
+}
+
 // "less than" counted a value the user had emptied (an empty text sorts
 // below every other) but not one never set, so that "less than" and
 // "greater than or equal to" the same text left the never-set records out

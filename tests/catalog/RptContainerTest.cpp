@@ -4,6 +4,7 @@
 #include "foundation/Currency.h"
 
 #include <QDate>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -337,4 +338,25 @@ TEST(RptContainerSort, RowCallbacksCompareWithThePivot)
     EXPECT_EQ(t.order(), (QList<int>{0, 0, 1}));
     EXPECT_THROW(t.rc.AssignRowToTemp(3), CatalogError);
     EXPECT_THROW(t.rc.AssignRowByIndex(0, -1), CatalogError);
+}
+
+// A charge's rate reaches the table as its control shows it, "12.50 %" for a
+// share, an amount for the others, in the user's digits: a report sorted or
+// grouped by the rate stopped on "Type mismatch".
+TEST(RptContainerSort, NumbersWrittenAsTheyShowSortByTheirValue)
+{
+    const QLocale before;
+    struct Case { QLocale locale; QList<QVariant> keys; };
+    const Case cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), {"$1,500.00", "12.50 %", "$150.00", "-2.25 %"}},
+        {QLocale(QLocale::German, QLocale::Germany), {"1.500,00 \u20ac", "12,50 %", "150,00 \u20ac", "-2,25 %"}},
+    };
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        Rows t(c.keys);
+        t.rc.AddSortField("t.key", FieldType::Rate, true);
+        EXPECT_NO_THROW(t.rc.Sort()) << c.locale.name().toStdString();
+        EXPECT_EQ(t.order(), (QList<int>{3, 1, 2, 0})) << c.locale.name().toStdString();
+    }
+    QLocale::setDefault(before);
 }

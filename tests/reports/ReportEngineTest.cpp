@@ -97,6 +97,38 @@ TEST_F(ReportEngineTest, GroupsAndTotalsFollowTheEngineOrder)
     }
 }
 
+// A Null and the empty text sort together and print alike: rows of the two
+// that alternate are one group, not a group each time with its total split.
+// Texts that differ stay groups of their own.
+TEST_F(ReportEngineTest, AnEmptyGroupValueIsOneGroupWhetherNullOrEmptied)
+{
+    struct Case {
+        const char* name;
+        QList<QVariantList> rows; // g1, g2, name, amount, in the order they were read
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"Null and the empty text",
+         {{Null, Null, "a", 1}, {"", Null, "b", 2}, {"Ames", Null, "c", 4}, {Null, Null, "d", 8}},
+         {"Title", "Head", "a", "b", "d", "d", "$11.00", "Ames", "c", "c", "$4.00", "$15.00"}},
+        {"different texts still part",
+         {{"Ames", Null, "a", 1}, {"Am\u00e9s", Null, "b", 2}, {"Ames ", Null, "c", 4}},
+         {"Title", "Head", "Ames", "a", "a", "$1.00", "Ames ", "c", "c", "$4.00", "Am\u00e9s", "b", "b", "$2.00",
+          "$7.00"}},
+    };
+    for (const Case& c : cases) {
+        TinyReport r;
+        buildGroupedLayout(r, 1);
+        for (const QVariantList& row : c.rows)
+            r.row(row);
+        r.data.AddSortField(QStringLiteral("t.g1"), FieldType::Text, true, false);
+        r.data.Sort();
+        r.data.MoveFirst();
+        EXPECT_TRUE(r.run()) << c.name << ": " << r.error.toStdString();
+        EXPECT_EQ(r.texts(), c.expected) << c.name;
+    }
+}
+
 TEST_F(ReportEngineTest, ARowThatOpensAGroupWaitsForTheFootersAndHeaders)
 {
     TinyReport r;

@@ -45,13 +45,22 @@ bool isCodeType(FieldTypeCode type)
     return type == FieldType::ListCode || type == FieldType::FixedListCode || type == FieldType::IconCode;
 }
 
-// Null is a group value of its own: two Nulls are the same group, a Null and a value are not.
+// An empty value is a group of its own beside any other value, and one
+// group however it came to be empty: a Null (a value never set) and the
+// empty text (a value emptied, or a joined table's columns blanked for a row
+// without its record) print alike and sort together, so rows of the two
+// that alternate make one group, not one each with the total split.
+bool isEmptyGroupValue(const QVariant& v)
+{
+    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
 bool sameGroupValue(const QVariant& a, const QVariant& b)
 {
-    const bool aNull = !a.isValid() || a.isNull();
-    const bool bNull = !b.isValid() || b.isNull();
-    if (aNull || bNull)
-        return aNull == bNull;
+    const bool aEmpty = isEmptyGroupValue(a);
+    const bool bEmpty = isEmptyGroupValue(b);
+    if (aEmpty || bEmpty)
+        return aEmpty == bEmpty;
     return a == b;
 }
 
