@@ -105,16 +105,30 @@ ActivityOutcome CycleActivity(const ActivityContext& ctx, int id, DateUnit unit,
     }
     const qint64 days = rec.StartD.daysTo(moved);
     rec.StartD = moved;
-    for (QDateTime& alarm : rec.Alarm)
-        if (alarm.isValid())
-            alarm = alarm.addDays(days);
     if (CheckScheduleConflict(ctx, rec))
         return {};
+    rs.reset();
     {
+        // Read again and held for the write: while the question was up,
+        // another workstation may have completed, reworded or deleted it,
+        // and the cycle writes only the day and the alarms it moves.
         DBase::Transaction tx(ctx.db);
-        rs->Edit();
-        WriteReminderRec(*rs, rec);
-        rs->Update();
+        auto now = LockedReminderRow(ctx.db, id);
+        if (!now) {
+            AppMsgBox(CompletionText::DeletedMeanwhile, vbExclamation);
+            return {.stale = true};
+        }
+        ReadReminderRec(rec, *now);
+        rec.StartD = moved;
+        for (size_t slot = 0; slot < rec.Alarm.size(); ++slot)
+            if (rec.Alarm[slot].isValid())
+                rec.Alarm[slot] = rec.Alarm[slot].addDays(days);
+        now->Edit();
+        now->setCols(QStringLiteral("StartD"), QDateTime(moved, QTime(0, 0)));
+        for (int slot = 0; slot < AlarmSlots; ++slot)
+            now->setCols(alarmColumn(slot), rec.Alarm[size_t(slot)].isValid() ? QVariant(rec.Alarm[size_t(slot)])
+                                                                                : QVariant());
+        now->Update();
         // The other windows and workstations showing the owner's schedule
         // look at these stamps to know that the activity moved.
         ctx.stamps.SetScheduleChanged(rec.userid);

@@ -124,6 +124,10 @@ CompletionAnswer PlanCompletion(const ActivityContext& ctx, const CompletionRequ
 
 namespace {
 
+/// The activity, or the series of the occurrence, was deleted at another
+/// workstation after its questions were answered.
+struct ActivityGone {};
+
 void writeCompletion(const ActivityContext& ctx, const CompletionPlan& plan)
 {
     DBase::Transaction tx(ctx.db);
@@ -134,12 +138,18 @@ void writeCompletion(const ActivityContext& ctx, const CompletionPlan& plan)
     case CompletionChange::ReopenWhole: {
         auto rs = ctx.db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {plan.rec.id});
         if (rs->eof())
-            throw DbError(DbError::Kind::NoCurrentRow, CompletionText::DeletedMeanwhile);
+            throw ActivityGone{};
         writeWhole(*rs, plan.rec, plan.change == CompletionChange::CompleteWhole, ctx.session.userId());
         break;
     }
-    case CompletionChange::CompleteOccurrence: MarkOccurrenceComplete(ctx.db, plan.rec.id, plan.day); break;
-    case CompletionChange::ReopenOccurrence: UnmarkOccurrenceComplete(ctx.db, plan.rec.id, plan.day); break;
+    case CompletionChange::CompleteOccurrence:
+        if (!MarkOccurrenceComplete(ctx.db, plan.rec.id, plan.day))
+            throw ActivityGone{};
+        break;
+    case CompletionChange::ReopenOccurrence:
+        if (!UnmarkOccurrenceComplete(ctx.db, plan.rec.id, plan.day))
+            throw ActivityGone{};
+        break;
     }
     tx.commit();
 }
@@ -154,6 +164,8 @@ void WriteCompletion(const ActivityContext& ctx, const CompletionPlan& plan)
         // A host writing several rows in one transaction reports it as any
         // refused write: nothing of it is kept.
         throw DbError(DbError::Kind::NoCurrentRow, contactGoneText());
+    } catch (const ActivityGone&) {
+        throw DbError(DbError::Kind::NoCurrentRow, CompletionText::DeletedMeanwhile);
     }
 }
 
@@ -185,6 +197,12 @@ CompletionOutcome CompleteActivity(const ActivityContext& ctx, const CompletionR
         // asked for would be on no one's history, so nothing is written,
         // and the list reads again, showing the activity about nobody.
         AppMsgBox(contactGoneText(), vbOKOnly | vbExclamation);
+        outcome.stale = true;
+        return outcome;
+    } catch (const ActivityGone&) {
+        // Nothing of it is written (its history entry neither); the list
+        // reads again and lets the row go.
+        AppMsgBox(CompletionText::DeletedMeanwhile, vbExclamation);
         outcome.stale = true;
         return outcome;
     }

@@ -35,18 +35,6 @@ QDate readEntry(QStringView entry)
     return read->date();
 }
 
-// Holds the series row locked for the rest of the transaction: SQLite's
-// transactions already take the write lock when they begin.
-std::unique_ptr<RecSet> lockedSeriesRow(DBase& db, int seriesId)
-{
-    if (db.engine() == Engine::PostgreSQL)
-        db.scalar(QStringLiteral("SELECT id FROM reminder WHERE id = ? FOR UPDATE"), {seriesId});
-    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {seriesId});
-    if (rs->eof())
-        return nullptr;
-    return rs;
-}
-
 } // namespace
 
 QList<QDate> ReadCompletedDays(const QVariant& stored)
@@ -87,7 +75,7 @@ int IsOccurrenceCompleted(const ReminderRec& rec, const QDate& day)
 bool MarkOccurrenceComplete(DBase& db, int seriesId, const QDate& day)
 {
     DBase::Transaction tx(db);
-    auto rs = lockedSeriesRow(db, seriesId);
+    auto rs = LockedReminderRow(db, seriesId);
     if (!rs)
         return false;
     QList<QDate> days = ReadCompletedDays(rs->ColsWithNull(QStringLiteral("RCompleted")));
@@ -104,7 +92,7 @@ bool MarkOccurrenceComplete(DBase& db, int seriesId, const QDate& day)
 bool UnmarkOccurrenceComplete(DBase& db, int seriesId, const QDate& day)
 {
     DBase::Transaction tx(db);
-    auto rs = lockedSeriesRow(db, seriesId);
+    auto rs = LockedReminderRow(db, seriesId);
     if (!rs)
         return false;
     QList<QDate> days = ReadCompletedDays(rs->ColsWithNull(QStringLiteral("RCompleted")));

@@ -1,6 +1,7 @@
 #include "activities/ReminderRec.h"
 
 #include "activities/CompletedOccurrences.h"
+#include "foundation/DBase.h"
 #include "foundation/DateText.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
@@ -202,6 +203,16 @@ QList<ReminderRec> ReadReminderRows(QSqlQuery& query, bool withNames)
         rows.append(std::move(rec));
     }
     return rows;
+}
+
+std::unique_ptr<RecSet> LockedReminderRow(DBase& db, int id)
+{
+    if (db.engine() == Engine::PostgreSQL)
+        db.scalar(QStringLiteral("SELECT id FROM reminder WHERE id = ? FOR UPDATE"), {id});
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {id});
+    if (rs->eof())
+        return nullptr;
+    return rs;
 }
 
 void WriteReminderRec(RecSet& items, const ReminderRec& rec)

@@ -7,10 +7,12 @@
 #include <QStringList>
 #include <QVariant>
 #include <array>
+#include <memory>
 
 class QSqlQuery;
 
 namespace tavrell {
+class DBase;
 class RecSet;
 }
 
@@ -95,6 +97,12 @@ QVariant TimeOrNull(const QVariant& value);
 /// not a series leaves the pattern fields of `rec` as they were (only
 /// IsRecurring is cleared). Throws DbError when a column cannot be read.
 void ReadReminderRec(ReminderRec& rec, const RecSet& items, const RecSet* names = nullptr);
+
+/// Activity `id` read inside the caller's transaction and held until it
+/// ends, so that a write from it loses no other workstation's change in
+/// between (on a server the row is locked; SQLite's write transaction
+/// holds the file); null when it is gone.
+std::unique_ptr<RecSet> LockedReminderRow(DBase& db, int id);
 
 /// The reminder columns `ReadReminderRows` needs, for a list's SELECT.
 const QStringList& ReminderListColumns();

@@ -9,8 +9,11 @@
 #include "foundation/DateText.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
+#include "foundation/SqlDialect.h"
 
+#include <QHash>
 #include <QSet>
+#include <QSqlQuery>
 #include <QStringList>
 #include <algorithm>
 #include <limits>
@@ -89,6 +92,53 @@ std::optional<ReminderRec> movedRecord(const ReminderRec& rec, const MoveRequest
         if (alarm.isValid())
             alarm = shiftedAlarm(alarm, shift);
     return moved;
+}
+
+using Alarms4 = std::array<QDateTime, AlarmSlots>;
+
+/// The alarms of the activities being moved as stored now, their rows held
+/// for the move's transaction: the double-booking question may have been up
+/// while another workstation turned one off or set another. One read.
+QHash<int, Alarms4> heldAlarms(DBase& db, const QList<int>& ids)
+{
+    QHash<int, Alarms4> found;
+    if (ids.isEmpty())
+        return found;
+    QStringList columns{QStringLiteral("id")};
+    for (int slot = 0; slot < AlarmSlots; ++slot)
+        columns << alarmColumn(slot);
+    QString sql = QStringLiteral("SELECT %1 FROM reminder WHERE id IN (%2) ORDER BY id")
+                      .arg(columns.join(QStringLiteral(", ")), QStringList(ids.size(), QStringLiteral("?")).join(u','));
+    if (db.engine() == Engine::PostgreSQL)
+        sql += QStringLiteral(" FOR UPDATE");
+    QVariantList params;
+    for (int id : ids)
+        params << id;
+    db.readRows(sql, params, [&](QSqlQuery& q) {
+        while (q.next()) {
+            Alarms4& alarms = found[q.value(0).toInt()];
+            for (int slot = 0; slot < AlarmSlots; ++slot)
+                alarms[size_t(slot)] = SqlDialect::fromStorage(q.value(slot + 1), ColumnType::Date).toDateTime();
+        }
+    });
+    return found;
+}
+
+/// `moved`'s alarms as the move leaves them: an alarm stored as it was read
+/// moves with the activity; one turned off since stays off, one set since
+/// moves as far as the activity does.
+void keepAlarmsWrittenMeanwhile(ReminderRec& moved, const ReminderRec& read, const Alarms4& now)
+{
+    const qint64 shift = startMoment(read).secsTo(startMoment(moved));
+    for (size_t slot = 0; slot < now.size(); ++slot) {
+        const bool unchanged = now[slot].isValid() == read.Alarm[slot].isValid()
+                               && (!now[slot].isValid()
+                                   || (now[slot].date() == read.Alarm[slot].date()
+                                       && now[slot].time() == read.Alarm[slot].time()));
+        if (unchanged)
+            continue;
+        moved.Alarm[slot] = now[slot].isValid() ? shiftedAlarm(now[slot], shift) : QDateTime();
+    }
 }
 
 } // namespace
@@ -222,11 +272,17 @@ MoveOutcome MoveActivities(const ActivityContext& ctx, const MoveRequest& reques
     QSet<int> owners;
     {
         DBase::Transaction tx(ctx.db);
+        const QHash<int, Alarms4> alarmsNow = heldAlarms(ctx.db, movingIds);
         for (rs->MoveFirst(); !rs->eof(); rs->MoveNext()) {
             const int id = rs->Cols(QStringLiteral("id")).toInt();
-            const auto moved = std::find_if(moving.cbegin(), moving.cend(), [id](const ReminderRec& r) { return r.id == id; });
-            if (moved == moving.cend())
+            const auto moved = std::find_if(moving.begin(), moving.end(), [id](const ReminderRec& r) { return r.id == id; });
+            if (moved == moving.end())
                 continue;
+            const auto now = alarmsNow.constFind(id);
+            if (now != alarmsNow.cend()) {
+                const auto before = std::find_if(rows.cbegin(), rows.cend(), [id](const ReminderRec& r) { return r.id == id; });
+                keepAlarmsWrittenMeanwhile(*moved, *before, *now);
+            }
             rs->Edit();
             rs->setCols(QStringLiteral("StartD"), QDateTime(moved->StartD, QTime(0, 0)));
             rs->setCols(QStringLiteral("StartT"), moved->StartT.isValid() ? QVariant(moved->StartT) : QVariant());

@@ -285,6 +285,39 @@ TEST_P(ActivityCommandsTest, CyclingMovesTheDayAndTheAlarms)
     EXPECT_NE(blocker, 0);
 }
 
+// The double-booking question waits for the user; another workstation's
+// completion, wording or alarm written meanwhile stays, and one that deleted
+// the activity is told.
+TEST_P(ActivityCommandsTest, CyclingAfterTheQuestionKeepsWhatAnotherWroteMeanwhile)
+{
+    add({.day = Today.addDays(1), .text = "blocker"});
+    const int id = add({.text = "call", .alarm = QDateTime(Today, QTime(9, 0))});
+    m_messages.whileShown = [&] {
+        db().Execute("UPDATE reminder SET status = 100, theText = 'call back', AlarmT = NULL, AlarmT2 = ? WHERE id = ?",
+                     {QDateTime(Today, QTime(9, 30)), id});
+    };
+    m_messages.answer(vbYes);
+    ASSERT_TRUE(CycleActivity(ctx(), id, DateUnit::Days, 1).saved);
+    auto rs = db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id});
+    EXPECT_EQ(rs->Cols("StartD").toDateTime().date(), Today.addDays(1));
+    EXPECT_EQ(rs->Cols("status").toInt(), 100);
+    EXPECT_EQ(rs->Cols("theText").toString(), "call back");
+    EXPECT_TRUE(rs->ColsWithNull("AlarmT").isNull()) << "an alarm turned off stays off";
+    EXPECT_EQ(rs->Cols("AlarmT2").toDateTime(), QDateTime(Today.addDays(1), QTime(9, 30)));
+
+    const int gone = add({.text = "deleted elsewhere"});
+    m_messages.clear();
+    m_messages.whileShown = [&] {
+        if (m_messages.texts().size() == 1)
+            db().Execute("DELETE FROM reminder WHERE id = ?", {gone});
+    };
+    m_messages.answer(vbYes);
+    const ActivityOutcome ofGone = CycleActivity(ctx(), gone, DateUnit::Days, 1);
+    EXPECT_TRUE(ofGone.stale && !ofGone.saved);
+    ASSERT_EQ(m_messages.texts().size(), 2);
+    EXPECT_EQ(m_messages.texts().last(), "The commitment was deleted by another user.");
+}
+
 TEST_P(ActivityCommandsTest, RightsAreCheckedInTheOperation)
 {
     m_session.rights.setLevelRights(QString(245, u'0'));

@@ -242,6 +242,42 @@ TEST_P(ActivityCompletionTest, CompletingWithHistoryForAContactDeletedMeanwhileW
     }
 }
 
+// Deleted at another workstation while a question was up: nothing is
+// written, the user is told and the list lets the row go, never a
+// completion that landed nowhere reported as done.
+TEST_P(ActivityCompletionTest, AnActivityDeletedWhileAQuestionIsUpIsTold)
+{
+    struct Case {
+        const char* name;
+        Stored before;
+        bool offer;
+        QList<int> answers;
+    };
+    const QString today = Today.toString(Qt::ISODate);
+    const Case cases[] = {
+        {"one occurrence completed", {.recurring = true}, false, {vbNo}},
+        {"one occurrence reopened", {.recurring = true, .completedDays = today}, false, {vbNo}},
+        {"the series completed, with history", {.recurring = true}, true, {vbYes, vbYes}},
+        {"an activity completed, with history", {}, true, {vbYes}},
+    };
+    for (const Case& c : cases) {
+        const int id = add(c.before);
+        m_messages.clear();
+        m_messages.whileShown = [&] {
+            if (m_messages.texts().size() == c.answers.size())
+                db().Execute("DELETE FROM reminder WHERE id = ?", {id});
+        };
+        const QVariant stamp = m_stamps->GetDataChanged(ChangeKind::Schedule);
+        const CompletionOutcome outcome = complete(id, c.offer, c.answers);
+        m_messages.whileShown = nullptr;
+        EXPECT_TRUE(outcome.stale && !outcome.saved) << c.name;
+        EXPECT_EQ(m_messages.texts().last(), "The commitment was deleted by another user.") << c.name;
+        EXPECT_EQ(m_messages.texts().size(), c.answers.size() + 1) << c.name;
+        EXPECT_EQ(historyRows(), 0) << c.name;
+        EXPECT_EQ(m_stamps->GetDataChanged(ChangeKind::Schedule), stamp) << c.name;
+    }
+}
+
 TEST_P(ActivityCompletionTest, AnActivityTheUserMayNotChangeIsRefused)
 {
     m_session.rights.setLevelRights(QString(60, u'1') + u'0' + QString(184, u'1'));

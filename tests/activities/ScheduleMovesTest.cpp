@@ -225,6 +225,26 @@ TEST_P(ScheduleMovesTest, ADeclinedDoubleBookingMovesNothing)
     EXPECT_EQ(drop({id}, Today, QTime(14, 30)).moved, 1) << "booking anyway moves it";
 }
 
+// While the double-booking question is up another workstation turns one
+// alarm off and sets another: the move keeps both, the one set moved with
+// the activity, and writes nothing else of what it read before.
+TEST_P(ScheduleMovesTest, BookingAnywayKeepsTheAlarmsAnotherWorkstationSetMeanwhile)
+{
+    add({.start = at(14), .end = at(15), .text = "busy"});
+    const int id = add({.start = at(9), .end = at(10), .alarm = QDateTime(Today, QTime(8, 45))});
+    m_messages.whileShown = [&] {
+        db().Execute("UPDATE reminder SET AlarmT = NULL, AlarmT2 = ?, status = 100 WHERE id = ?",
+                     {QDateTime(Today, QTime(8, 30)), id});
+    };
+    m_messages.answer(vbYes);
+    EXPECT_EQ(drop({id}, Today, QTime(14, 30)).moved, 1);
+    m_messages.whileShown = nullptr;
+    EXPECT_EQ(timeOf(id, "StartT"), QTime(14, 30));
+    EXPECT_TRUE(value(id, "AlarmT").isNull()) << "turned off meanwhile, it stays off";
+    EXPECT_EQ(value(id, "AlarmT2").toDateTime(), QDateTime(Today, QTime(14, 0)));
+    EXPECT_EQ(value(id, "status").toInt(), 100);
+}
+
 TEST_P(ScheduleMovesTest, MovedTogetherTheyDoNotConflictWithTheirOldPlaces)
 {
     const int a = add({.start = at(9), .end = at(10)});

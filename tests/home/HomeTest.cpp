@@ -1187,6 +1187,26 @@ TEST_P(HomeTest, CompletingRestylesOneItemAndRebuildsForAWholeSeries)
     EXPECT_EQ(value(series, "status").toInt(), 100) << "the whole series";
 }
 
+// Deleted at another workstation while the series question was up: the
+// occurrence is not shown done, the user is told and its rows go.
+TEST_P(HomeTest, CompletingASeriesDeletedWhileAskedSaysSoAndDropsItsRows)
+{
+    add({.text = "stays"});
+    const int series = weekly(Today.addDays(-7), 8, "standup");
+    Home* home = open();
+    click(rowOf("08:00 AM : standup"));
+    m_messages.whileShown = [&] {
+        if (m_messages.titles().last() == "Complete Recurring series?")
+            db().Execute("DELETE FROM reminder WHERE id = ?", {series});
+    };
+    m_messages.answer(vbNo);
+    home->tbClick("Completed");
+    m_messages.whileShown = nullptr;
+    EXPECT_EQ(m_messages.texts().last(), "The commitment was deleted by another user.");
+    EXPECT_LT(rowOf("08:00 AM : standup"), 0);
+    EXPECT_GE(rowOf("stays"), 0);
+}
+
 // Completed at another workstation after this list was read: Complete on
 // the stale row leaves it done, says so and reads the list again.
 TEST_P(HomeTest, CompletingWhatAnotherWorkstationCompletedKeepsItDone)

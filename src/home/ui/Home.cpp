@@ -1055,6 +1055,13 @@ void Home::Completed()
     });
     HourglassOff();
     if (!written) {
+        // An activity deleted at another workstation while its questions
+        // were up refused the write: its row goes with the list read again.
+        QList<int> asked;
+        for (const Step& step : std::as_const(steps))
+            if (step.plan)
+                asked << step.plan->rec.id;
+        rebuildIfGone(asked);
         rowChanged();
         return;
     }
