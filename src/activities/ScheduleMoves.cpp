@@ -7,6 +7,7 @@
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
 #include "foundation/DateText.h"
+#include "foundation/IdSets.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "foundation/SqlDialect.h"
@@ -107,14 +108,11 @@ QHash<int, Alarms4> heldAlarms(DBase& db, const QList<int>& ids)
     QStringList columns{QStringLiteral("id")};
     for (int slot = 0; slot < AlarmSlots; ++slot)
         columns << alarmColumn(slot);
-    QString sql = QStringLiteral("SELECT %1 FROM reminder WHERE id IN (%2) ORDER BY id")
-                      .arg(columns.join(QStringLiteral(", ")), QStringList(ids.size(), QStringLiteral("?")).join(u','));
+    QString sql = QStringLiteral("SELECT %1 FROM reminder WHERE %2 ORDER BY id")
+                      .arg(columns.join(QStringLiteral(", ")), idAmong(db, QStringLiteral("id")));
     if (db.engine() == Engine::PostgreSQL)
         sql += QStringLiteral(" FOR UPDATE");
-    QVariantList params;
-    for (int id : ids)
-        params << id;
-    db.readRows(sql, params, [&](QSqlQuery& q) {
+    db.readRows(sql, {boundIdSet(db, ids)}, [&](QSqlQuery& q) {
         while (q.next()) {
             Alarms4& alarms = found[q.value(0).toInt()];
             for (int slot = 0; slot < AlarmSlots; ++slot)
