@@ -452,6 +452,16 @@ bool DBase::open(const ConnectionSettings& settings, OpenAs as, QString* error)
     m_beginPending = false;
     forgetQueue();
     try {
+        // Another program's database, or an empty file, chosen at the logon
+        // is refused before the settings below write to it: the switch to
+        // write-ahead logging stays in the file and puts its journals beside it.
+        if (settings.engine == Engine::SQLite && as == OpenAs::Office
+            && !run(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sysinfo' COLLATE NOCASE"),
+                    {}, true)
+                    .next())
+            throw DbError(DbError::Kind::MissingObject,
+                          QStringLiteral("The file '%1' is not an office database. Nothing was changed.")
+                              .arg(settings.path));
         prepareSession();
         // A reader opens beside a connection that has done the upgrade, and
         // may hold the write lock the upgrade would wait for.

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <functional>
 #include <QTemporaryDir>
@@ -388,6 +389,51 @@ TEST(DBaseOpen, NonDatabaseFileFailsAndIsLeftUntouched)
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), content);
     EXPECT_FALSE(QFile::exists(path + "-wal"));
+}
+
+// A file picked by mistake at the logon: another program's SQLite database,
+// or an empty file. Opening it as the office wrote the switch to write-ahead
+// logging into it (an empty file became a database) and put journals beside
+// it, and the logon then spoke of a table named users.
+TEST(DBaseOpen, AnotherProgramsDatabaseOrAnEmptyFileIsRefusedAndLeftUntouched)
+{
+    QTemporaryDir dir;
+    const QString foreign = dir.filePath("notes.sqlite");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("another-program"));
+        other.setDatabaseName(foreign);
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)"));
+        ASSERT_TRUE(q.exec("INSERT INTO notes (body) VALUES ('keep me')"));
+        q = QSqlQuery();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("another-program"));
+    const QString empty = dir.filePath("empty.db");
+    {
+        QFile f(empty);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    for (const QString& path : {foreign, empty}) {
+        QFile before(path);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray content = before.readAll();
+        before.close();
+
+        ScriptedMessages messages;
+        DBase db;
+        EXPECT_FALSE(db.DBInit(path)) << path.toStdString();
+        ASSERT_EQ(messages.texts().size(), 1) << path.toStdString();
+        EXPECT_EQ(messages.texts().first(),
+                  QStringLiteral("The file '%1' is not an office database. Nothing was changed.").arg(path));
+        db.CloseDB();
+        QFile after(path);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), content) << path.toStdString();
+        EXPECT_FALSE(QFile::exists(path + "-wal")) << path.toStdString();
+        EXPECT_FALSE(QFile::exists(path + "-shm")) << path.toStdString();
+    }
 }
 
 TEST(DBaseOpen, LockedDatabaseFailsWithOneMessage)
