@@ -4,6 +4,7 @@
 #include "foundation/DbError.h"
 #include "support/DbFixture.h"
 
+#include <QRegularExpression>
 #include <limits>
 
 using namespace tavrell;
@@ -138,6 +139,57 @@ TEST_P(FindSearchTest, ListsAreInTheOrderOfTheLettersWhateverTheirCase)
     };
     for (const Case& c : cases)
         EXPECT_EQ(lines(find(c.kind, c.by, "sma")), c.expected) << c.name;
+}
+
+// Letters beyond ASCII sort by their lower case on both engines, as the
+// ASCII letters do, and names equal but for case stand in the order they
+// were entered, at every search.
+TEST_P(FindSearchTest, AnOfficeOnEitherEngineListsAccentedNamesInOneOrder)
+{
+    OfficeRows rows{db()};
+    const QString eacute = QString(QChar(0xE9)), Eacute = QString(QChar(0xC9));
+    const QString oslash = QString(QChar(0xF8)), Oslash = QString(QChar(0xD8));
+    rows.contact("Zo " + Eacute + "bert", Eacute + "bert", Eacute + "cole");
+    rows.contact("Al " + eacute + "a", eacute + "a", eacute + "a co");
+    rows.contact("Cy " + eacute + "b", eacute + "b", Eacute + "b co");
+    rows.contact("Fa " + Oslash + "st", Oslash + "st", "");
+    rows.contact("Ga " + oslash + "sa", oslash + "sa", "");
+    const int first = rows.contact("Ed Same", "Same", "");
+    const int second = rows.contact("ed same", "same", "");
+    const int third = rows.contact("Ed Same", "Same", "");
+    rows.file(2, Eacute + "T-2", oslash + "ber", oneil);
+    rows.file(2, eacute + "t-1", Oslash + "ak", oneil);
+    rows.product(Eacute + "B", Oslash + "RE FUND");
+    rows.product(eacute + "a", oslash + "l fund");
+    struct Case {
+        const char* name;
+        int kind, by;
+        QString text;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"surname", 0, 0, eacute, {"Al " + eacute + "a", "Cy " + eacute + "b", "Zo " + Eacute + "bert"}},
+        {"surname typed in capitals", 0, 0, Eacute, {"Al " + eacute + "a", "Cy " + eacute + "b", "Zo " + Eacute + "bert"}},
+        {"surname beyond e", 0, 0, oslash, {"Ga " + oslash + "sa", "Fa " + Oslash + "st"}},
+        {"company", 0, 2, eacute,
+         {eacute + "a co   (Al " + eacute + "a)", Eacute + "b co   (Cy " + eacute + "b)", Eacute + "cole   (Zo " + Eacute + "bert)"}},
+        {"account number", 2, 0, eacute, {eacute + "t-1", Eacute + "T-2"}},
+        {"account title", 2, 1, "*", {Oslash + "ak   (" + eacute + "t-1)", oslash + "ber   (" + Eacute + "T-2)"}},
+        {"product symbol", 4, 0, eacute, {eacute + "a", Eacute + "B"}},
+        {"product name", 4, 1, oslash, {oslash + "l fund   (" + eacute + "a)", Oslash + "RE FUND   (" + Eacute + "B)"}},
+    };
+    for (const Case& c : cases) {
+        QStringList found = lines(find(c.kind, c.by, c.text));
+        if (c.kind == 2 && c.by == 1)
+            found = found.filter(QRegularExpression("^[^A-Za-z]"));
+        EXPECT_EQ(found, c.expected) << c.name;
+    }
+    for (int search = 0; search < 3; ++search) {
+        QList<int> same;
+        for (const shell::FoundRow& row : find(0, 1, search == 2 ? "*same" : "ed s"))
+            same << row.id;
+        EXPECT_EQ(same, QList<int>({first, second, third})) << "search " << search;
+    }
 }
 
 TEST_P(FindSearchTest, CompanySearchShowsTheNameInParenthesesAndHandsBackTheName)
