@@ -29,6 +29,14 @@ QStringList names(const QList<shell::FoundRow>& rows)
     return out;
 }
 
+// One search of a table of them, and the lines it must list.
+struct SearchCase {
+    const char* name;
+    int kind, by;
+    QString text;
+    QStringList expected;
+};
+
 class FindSearchTest : public DbTest {
 protected:
     void SetUp() override
@@ -161,13 +169,7 @@ TEST_P(FindSearchTest, AnOfficeOnEitherEngineListsAccentedNamesInOneOrder)
     rows.file(2, eacute + "t-1", Oslash + "ak", oneil);
     rows.product(Eacute + "B", Oslash + "RE FUND");
     rows.product(eacute + "a", oslash + "l fund");
-    struct Case {
-        const char* name;
-        int kind, by;
-        QString text;
-        QStringList expected;
-    };
-    const QList<Case> cases = {
+    const QList<SearchCase> cases = {
         {"surname", 0, 0, eacute, {"Al " + eacute + "a", "Cy " + eacute + "b", "Zo " + Eacute + "bert"}},
         {"surname typed in capitals", 0, 0, Eacute, {"Al " + eacute + "a", "Cy " + eacute + "b", "Zo " + Eacute + "bert"}},
         {"surname beyond e", 0, 0, oslash, {"Ga " + oslash + "sa", "Fa " + Oslash + "st"}},
@@ -178,7 +180,7 @@ TEST_P(FindSearchTest, AnOfficeOnEitherEngineListsAccentedNamesInOneOrder)
         {"product symbol", 4, 0, eacute, {eacute + "a", Eacute + "B"}},
         {"product name", 4, 1, oslash, {oslash + "l fund   (" + eacute + "a)", Oslash + "RE FUND   (" + Eacute + "B)"}},
     };
-    for (const Case& c : cases) {
+    for (const SearchCase& c : cases) {
         QStringList found = lines(find(c.kind, c.by, c.text));
         if (c.kind == 2 && c.by == 1)
             found = found.filter(QRegularExpression("^[^A-Za-z]"));
@@ -216,13 +218,7 @@ TEST_P(FindSearchTest, PersonTypeFilter)
 
 TEST_P(FindSearchTest, FileSearchesByEveryColumn)
 {
-    struct Case {
-        const char* name;
-        int kind, by;
-        QString text;
-        QStringList expected;
-    };
-    const QList<Case> cases = {
+    const QList<SearchCase> cases = {
         {"account number", 2, 0, "", {"100", "200"}},
         {"account title", 2, 1, "inc", {"Income   (200)"}},
         {"owner's last name", 2, 2, "o'n", {"100   (Kate O'Neil)", "200   (Kate O'Neil)"}},
@@ -231,7 +227,7 @@ TEST_P(FindSearchTest, FileSearchesByEveryColumn)
         {"projects only", 1, 0, "", {"P-1", "P-2"}},
         {"billing accounts only", 3, 0, "", {"B-1", "B-2"}},
     };
-    for (const Case& c : cases)
+    for (const SearchCase& c : cases)
         EXPECT_EQ(lines(find(c.kind, c.by, c.text)), c.expected) << c.name;
     EXPECT_EQ(find(2, 0, "100").front().id, acct100);
 }
