@@ -169,6 +169,13 @@ TEST_P(FindSearchTest, AnOfficeOnEitherEngineListsAccentedNamesInOneOrder)
     rows.file(2, eacute + "t-1", Oslash + "ak", oneil);
     rows.product(Eacute + "B", Oslash + "RE FUND");
     rows.product(eacute + "a", oslash + "l fund");
+    // Billing accounts with work in progress and one whose pending charges
+    // add up to nothing: each keeps its own sum through the sort.
+    for (const QString& account : {Eacute + "B-1", eacute + "a-2", eacute + "c-3"}) {
+        const int id = rows.file(3, account, "Hourly", oneil);
+        for (int total : account.endsWith("2") ? QList<int>{500, -500} : QList<int>{500})
+            db().Execute("INSERT INTO charges (accid, iid, total) VALUES (?, 0, ?)", {id, total});
+    }
     const QList<SearchCase> cases = {
         {"surname", 0, 0, eacute, {"Al " + eacute + "a", "Cy " + eacute + "b", "Zo " + Eacute + "bert"}},
         {"surname typed in capitals", 0, 0, Eacute, {"Al " + eacute + "a", "Cy " + eacute + "b", "Zo " + Eacute + "bert"}},
@@ -186,6 +193,8 @@ TEST_P(FindSearchTest, AnOfficeOnEitherEngineListsAccentedNamesInOneOrder)
             found = found.filter(QRegularExpression("^[^A-Za-z]"));
         EXPECT_EQ(found, c.expected) << c.name;
     }
+    EXPECT_EQ(names(find(3, 0, eacute)), QStringList({eacute + "a-2", Eacute + "B-1", eacute + "c-3"}));
+    EXPECT_EQ(names(find(3, 0, eacute, 2, "With WIP")), QStringList({Eacute + "B-1", eacute + "c-3"}));
     for (int search = 0; search < 3; ++search) {
         QList<int> same;
         for (const shell::FoundRow& row : find(0, 1, search == 2 ? "*same" : "ed s"))
