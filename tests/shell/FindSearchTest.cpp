@@ -203,6 +203,29 @@ TEST_P(FindSearchTest, AnOfficeOnEitherEngineListsAccentedNamesInOneOrder)
     }
 }
 
+// Turkish names begin with a dotted capital I, whose lower case is two
+// letters to Qt and one to a server: typed as stored, it finds the name on
+// both engines.
+TEST_P(FindSearchTest, ANameBeginningWithTheDottedCapitalIIsFoundAsTyped)
+{
+    OfficeRows rows{db()};
+    const QString Idot = QString(QChar(0x130));
+    rows.contact(Idot + "smail " + Idot + "nce", Idot + "nce", Idot + "zmir Ltd");
+    rows.file(2, Idot + "Z-1", Idot + "zmir fund", oneil);
+    rows.product(Idot + "ZM", Idot + "zmir Growth");
+    const QList<SearchCase> cases = {
+        {"surname", 0, 0, Idot, {Idot + "smail " + Idot + "nce"}},
+        {"surname in full", 0, 0, Idot + "nce", {Idot + "smail " + Idot + "nce"}},
+        {"full name", 0, 1, Idot + "smail", {Idot + "smail " + Idot + "nce"}},
+        {"company", 0, 2, Idot + "zmir", {Idot + "zmir Ltd   (" + Idot + "smail " + Idot + "nce)"}},
+        {"account number", 2, 0, Idot, {Idot + "Z-1"}},
+        {"product symbol", 4, 0, Idot, {Idot + "ZM"}},
+        {"product name", 4, 1, Idot + "zmir", {Idot + "zmir Growth   (" + Idot + "ZM)"}},
+    };
+    for (const SearchCase& c : cases)
+        EXPECT_EQ(lines(find(c.kind, c.by, c.text)), c.expected) << c.name;
+}
+
 TEST_P(FindSearchTest, CompanySearchShowsTheNameInParenthesesAndHandsBackTheName)
 {
     const QList<shell::FoundRow> rows = find(0, 2, "acme");
