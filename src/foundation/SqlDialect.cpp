@@ -185,14 +185,17 @@ QString SqlDialect::likeClause(const QString& column)
 
 QString SqlDialect::searchClause(const QString& column) const
 {
+    // The server lowers the typed text as it lowers the column: lowered here,
+    // a capital whose lower case is two letters here and one there (the
+    // dotted capital I of Turkish names) matched nothing.
     if (m_engine == Engine::PostgreSQL)
-        return QStringLiteral("lower(%1::text) LIKE ? ESCAPE '\\'").arg(column);
+        return QStringLiteral("lower(%1::text) LIKE lower(?) ESCAPE '\\'").arg(column);
     return likeClause(column);
 }
 
 QString SqlDialect::searchPattern(const QString& pattern) const
 {
-    return m_engine == Engine::PostgreSQL ? pattern.toLower() : pattern;
+    return pattern;
 }
 
 namespace {

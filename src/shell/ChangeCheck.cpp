@@ -488,4 +488,17 @@ RecordProperties ReadRecordProperties(const RecSet& rs, const QString& dataType,
     return p;
 }
 
+std::optional<RecordProperties> ReadStoredRecordProperties(DBase& db, const RecSet& rs, const QString& dataType,
+                                                           const RecordAccess& access)
+{
+    const QString table = rs.baseTable();
+    const QVariant id = colsOrNull(rs, QStringLiteral("id"));
+    if (table.isEmpty() || !id.isValid() || id.isNull() || id.toLongLong() == 0)
+        return ReadRecordProperties(rs, dataType, access);
+    auto stored = db.OpenRecordset(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), {id});
+    if (stored->eof())
+        return std::nullopt;
+    return ReadRecordProperties(*stored, dataType, access);
+}
+
 } // namespace tavrell::shell

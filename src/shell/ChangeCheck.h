@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <optional>
 
 namespace tavrell {
 class DBase;
@@ -147,5 +148,11 @@ struct RecordProperties {
 /// Reads the audit columns of the cursor's current row (a column the
 /// cursor lacks reads as Null) and names the users through `access`.
 RecordProperties ReadRecordProperties(const RecSet& rs, const QString& dataType, const RecordAccess& access);
+/// The same for the row as the database holds it now: a view's cursor keeps
+/// the row as it was loaded, and another workstation may have changed or
+/// deleted it since. None when the row is gone; a cursor without a base
+/// table or key is read as it stands.
+std::optional<RecordProperties> ReadStoredRecordProperties(DBase& db, const RecSet& rs, const QString& dataType,
+                                                           const RecordAccess& access);
 
 } // namespace tavrell::shell

@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <numeric>
 
 namespace tavrell::shell {
 
@@ -66,13 +67,55 @@ QString str(const char* s)
 
 /// " ORDER BY" the entry's sort columns, in the order the search indexes
 /// hold (on PostgreSQL the rows of a prefix search come in that order from
-/// the index, where a sort by citext would compare each pair afresh).
-QString orderClause(const DBase& db, const SearchColumn& col)
+/// the index, where a sort by citext would compare each pair afresh). On a
+/// server the record's key comes last: rows equal but for the case of their
+/// letters came in another order at each search, where SQLite gives them in
+/// the order of their keys.
+QString orderClause(const DBase& db, const SearchColumn& col, const QString& key)
 {
     QStringList terms;
     for (const QString& column : str(col.orderBy).split(u','))
         terms << db.dialect().searchOrder(column.trimmed());
+    if (db.engine() == Engine::PostgreSQL)
+        terms << key;
     return QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+}
+
+bool beyondAscii(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 128; });
+}
+
+/// The rows in the order a server gives them, by the sort columns in lower
+/// case and then the key. SQLite's order of the columns folds only the
+/// ASCII letters (Ébert came before éa, where a server puts it after): the
+/// rows are sorted again here when a sort text holds a letter beyond ASCII,
+/// so an office on either engine lists the same names in the same order.
+void sortAsTheServer(QList<FoundRow>& rows, QStringList& keys, qsizetype perRow, QList<int>* states)
+{
+    if (perRow == 0 || std::none_of(keys.cbegin(), keys.cend(), beyondAscii))
+        return;
+    for (QString& k : keys)
+        k = k.toLower();
+    QList<qsizetype> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        for (qsizetype k = 0; k < perRow; ++k)
+            if (const int c = keys[a * perRow + k].compare(keys[b * perRow + k]); c != 0)
+                return c < 0;
+        return rows[a].id < rows[b].id;
+    });
+    QList<FoundRow> sorted;
+    sorted.reserve(rows.size());
+    QList<int> sortedStates;
+    for (qsizetype i : order) {
+        sorted.append(std::move(rows[i]));
+        if (states)
+            sortedStates.append(states->value(i));
+    }
+    rows = std::move(sorted);
+    if (states)
+        *states = std::move(sortedStates);
 }
 
 // One forward pass over the result: a keystroke's search may return thousands
@@ -81,6 +124,9 @@ QList<FoundRow> readRows(DBase& db, const QString& sql, const QVariantList& para
                          const SearchColumn& col, const QString& nameColumn, QList<int>* states = nullptr)
 {
     QList<FoundRow> rows;
+    const bool resort = db.engine() == Engine::SQLite;
+    QStringList keys;
+    QList<int> sortColumns;
     db.readRows(sql, params, [&](QSqlQuery& q) {
         const QSqlRecord record = q.record();
         const int id = record.indexOf(idColumn);
@@ -88,6 +134,10 @@ QList<FoundRow> readRows(DBase& db, const QString& sql, const QVariantList& para
         const int second = *col.second ? record.indexOf(str(col.second)) : -1;
         const int name = record.indexOf(nameColumn);
         const int state = states ? record.indexOf(QStringLiteral("pendingstate")) : -1;
+        sortColumns.clear();
+        if (resort)
+            for (const QString& column : str(col.orderBy).split(u','))
+                sortColumns << record.indexOf(column.trimmed().section(u'.', -1));
         while (q.next()) {
             if (states)
                 states->append(q.value(state).toInt());
@@ -98,8 +148,12 @@ QList<FoundRow> readRows(DBase& db, const QString& sql, const QVariantList& para
                 row.second = q.value(second).toString();
             row.name = q.value(name).toString();
             rows.append(std::move(row));
+            for (int column : sortColumns)
+                keys.append(q.value(column).toString());
         }
     });
+    if (resort)
+        sortAsTheServer(rows, keys, sortColumns.size(), states);
     return rows;
 }
 
@@ -253,14 +307,14 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, RecordKind kind, i
     if (nType == 0) {
         const SearchColumn& col = entry(ContactColumns, searchBy);
         const SqlDialect::NameSearch match = db.dialect().nameSearch(str(col.match), pattern);
-        QString sql = QStringLiteral("SELECT id, name, field1 FROM clients WHERE ") + match.clause;
+        QString sql = QStringLiteral("SELECT id, name, field1, surname FROM clients WHERE ") + match.clause;
         QVariantList params = match.params;
         if (filterIndex > 0) {
             sql += QStringLiteral(" AND perstype = ?");
             params << filterText;
         }
         Visibility::restrict(sql, params, access.visibility().condition(u"userid"));
-        sql += orderClause(db, col);
+        sql += orderClause(db, col, QStringLiteral("id"));
         return readRows(db, sql, params, QStringLiteral("id"), col, QStringLiteral("name"));
     }
     if (isFileKind(kind)) {
@@ -281,11 +335,11 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, RecordKind kind, i
             from += QStringLiteral(" AND EXISTS (SELECT 1 FROM charges WHERE accid = files.id AND iid = 0)");
         Visibility::restrict(from, params, access.visibility().condition(u"clients.userid"));
         if (!withPending)
-            return readRows(db, columns + from + orderClause(db, col), params, QStringLiteral("theid"), col,
+            return readRows(db, columns + from + orderClause(db, col, QStringLiteral("files.id")), params, QStringLiteral("theid"), col,
                             QStringLiteral("accnum"));
         QList<int> states;
         QList<FoundRow> rows =
-            readRows(db, columns + pendingStateColumn() + from + orderClause(db, col), pendingStateParams(2) + params,
+            readRows(db, columns + pendingStateColumn() + from + orderClause(db, col, QStringLiteral("files.id")), pendingStateParams(2) + params,
                      QStringLiteral("theid"), col, QStringLiteral("accnum"), &states);
         keepPendingAboveZero(db, columns + from, params, states, rows);
         return rows;
@@ -295,7 +349,7 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, RecordKind kind, i
         const bool byName = searchBy == 1;
         const SqlDialect::NameSearch match = db.dialect().nameSearch(str(col.match), byName ? pattern.toUpper() : pattern);
         const QString sql = QStringLiteral("SELECT id, symbol, secname, cusip FROM products WHERE ") + match.clause
-                            + orderClause(db, col);
+                            + orderClause(db, col, QStringLiteral("id"));
         return readRows(db, sql, match.params, QStringLiteral("id"), col, QStringLiteral("symbol"));
     }
     return {};

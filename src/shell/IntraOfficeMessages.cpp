@@ -84,8 +84,11 @@ int IntraOfficeMessages::SendMessage(int recipient, int clientId, const QString&
 int IntraOfficeMessages::CheckMessages(ReceivedMessageView& view, ChangeStamps& stamps)
 {
     const QString when = SqlDialect::identifier(QStringLiteral("when"));
-    auto rs = m_db.OpenRecordset(QStringLiteral("SELECT * FROM message WHERE %1 = ? AND viewed = ? ORDER BY %2 ASC, id ASC")
-                                     .arg(SqlDialect::identifier(QStringLiteral("to")), when),
+    // A message without a sending time (one brought over from an older
+    // office) comes first on either engine, where a server put it last.
+    auto rs = m_db.OpenRecordset(QStringLiteral("SELECT * FROM message WHERE %1 = ? AND viewed = ? ORDER BY %2%3, id ASC")
+                                     .arg(SqlDialect::identifier(QStringLiteral("to")), when,
+                                          m_db.dialect().sortDirection(false)),
                                  {m_session.userId(), false});
     QList<ReceivedMessage> pending;
     for (; !rs->eof(); rs->MoveNext()) {

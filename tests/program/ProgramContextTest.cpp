@@ -36,6 +36,8 @@
 #include "shell/ui/ShellInstall.h"
 #include "shell/ui/frmFindFile.h"
 #include "shell/ui/frmMain.h"
+#include "shell/ui/frmProperties.h"
+#include "shell/FindSearch.h"
 #include "support/ModalDialogs.h"
 #include "support/ScriptedMessages.h"
 #include "trading/ui/TradingInstall.h"
@@ -83,6 +85,39 @@ protected:
 };
 
 } // namespace
+
+// A grid's row as it was filled: its properties are of the row as stored
+// now, and of a row deleted meanwhile there are none.
+TEST_F(ProgramContextTest, AGridRowsPropertiesAreOfTheRowAsStoredNow)
+{
+    Session& session = currentSession();
+    session.CurrentLogon = QStringLiteral("ann");
+    session.VisibleUsers = {{"Ann", 1, 0, false}};
+    DBase& db = DBase::Current();
+    const qint64 entry = db.insertReturningKey("INSERT INTO history (client_id, theText) VALUES (?, ?)", {1, "Call"});
+    auto filled = db.OpenRecordset("SELECT * FROM history WHERE client_id = ?", {1});
+    db.Execute("UPDATE history SET lastedit = ? WHERE id = ?", {QDateTime(QDate(2027, 5, 6), QTime(9, 30)), entry});
+    QStringList shown;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+        if (auto* form = qobject_cast<shell::frmProperties*>(QApplication::activeModalWidget())) {
+            shown << form->lblProp[1]->text();
+            form->cmdClose->click();
+        }
+    });
+    closer.start();
+    const controls::GridServices& services = controls::gridServices();
+    services.showRecordProperties(*filled, "History");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains("2027")) << shown[0].toStdString();
+
+    db.Execute("DELETE FROM history WHERE id = ?", {entry});
+    m_messages.clear();
+    services.showRecordProperties(*filled, "History");
+    EXPECT_EQ(shown.size(), 1) << "no properties of a row that is gone";
+    EXPECT_EQ(m_messages.texts(), QStringList{shell::FindSearch::recordUnavailableMessage()});
+}
 
 // The record grids' commands: each runs through a hook of the grid services.
 TEST_F(ProgramContextTest, EveryGridCommandHasItsHookOrIsNotOffered)

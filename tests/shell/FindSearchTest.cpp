@@ -4,6 +4,7 @@
 #include "foundation/DbError.h"
 #include "support/DbFixture.h"
 
+#include <QRegularExpression>
 #include <limits>
 
 using namespace tavrell;
@@ -27,6 +28,14 @@ QStringList names(const QList<shell::FoundRow>& rows)
         out << r.name;
     return out;
 }
+
+// One search of a table of them, and the lines it must list.
+struct SearchCase {
+    const char* name;
+    int kind, by;
+    QString text;
+    QStringList expected;
+};
 
 class FindSearchTest : public DbTest {
 protected:
@@ -140,6 +149,83 @@ TEST_P(FindSearchTest, ListsAreInTheOrderOfTheLettersWhateverTheirCase)
         EXPECT_EQ(lines(find(c.kind, c.by, "sma")), c.expected) << c.name;
 }
 
+// Letters beyond ASCII sort by their lower case on both engines, as the
+// ASCII letters do, and names equal but for case stand in the order they
+// were entered, at every search.
+TEST_P(FindSearchTest, AnOfficeOnEitherEngineListsAccentedNamesInOneOrder)
+{
+    OfficeRows rows{db()};
+    const QString eacute = QString(QChar(0xE9)), Eacute = QString(QChar(0xC9));
+    const QString oslash = QString(QChar(0xF8)), Oslash = QString(QChar(0xD8));
+    rows.contact("Zo " + Eacute + "bert", Eacute + "bert", Eacute + "cole");
+    rows.contact("Al " + eacute + "a", eacute + "a", eacute + "a co");
+    rows.contact("Cy " + eacute + "b", eacute + "b", Eacute + "b co");
+    rows.contact("Fa " + Oslash + "st", Oslash + "st", "");
+    rows.contact("Ga " + oslash + "sa", oslash + "sa", "");
+    const int first = rows.contact("Ed Same", "Same", "");
+    const int second = rows.contact("ed same", "same", "");
+    const int third = rows.contact("Ed Same", "Same", "");
+    rows.file(2, Eacute + "T-2", oslash + "ber", oneil);
+    rows.file(2, eacute + "t-1", Oslash + "ak", oneil);
+    rows.product(Eacute + "B", Oslash + "RE FUND");
+    rows.product(eacute + "a", oslash + "l fund");
+    // Billing accounts with work in progress and one whose pending charges
+    // add up to nothing: each keeps its own sum through the sort.
+    for (const QString& account : {Eacute + "B-1", eacute + "a-2", eacute + "c-3"}) {
+        const int id = rows.file(3, account, "Hourly", oneil);
+        for (int total : account.endsWith("2") ? QList<int>{500, -500} : QList<int>{500})
+            db().Execute("INSERT INTO charges (accid, iid, total) VALUES (?, 0, ?)", {id, total});
+    }
+    const QList<SearchCase> cases = {
+        {"surname", 0, 0, eacute, {"Al " + eacute + "a", "Cy " + eacute + "b", "Zo " + Eacute + "bert"}},
+        {"surname typed in capitals", 0, 0, Eacute, {"Al " + eacute + "a", "Cy " + eacute + "b", "Zo " + Eacute + "bert"}},
+        {"surname beyond e", 0, 0, oslash, {"Ga " + oslash + "sa", "Fa " + Oslash + "st"}},
+        {"company", 0, 2, eacute,
+         {eacute + "a co   (Al " + eacute + "a)", Eacute + "b co   (Cy " + eacute + "b)", Eacute + "cole   (Zo " + Eacute + "bert)"}},
+        {"account number", 2, 0, eacute, {eacute + "t-1", Eacute + "T-2"}},
+        {"account title", 2, 1, "*", {Oslash + "ak   (" + eacute + "t-1)", oslash + "ber   (" + Eacute + "T-2)"}},
+        {"product symbol", 4, 0, eacute, {eacute + "a", Eacute + "B"}},
+        {"product name", 4, 1, oslash, {oslash + "l fund   (" + eacute + "a)", Oslash + "RE FUND   (" + Eacute + "B)"}},
+    };
+    for (const SearchCase& c : cases) {
+        QStringList found = lines(find(c.kind, c.by, c.text));
+        if (c.kind == 2 && c.by == 1)
+            found = found.filter(QRegularExpression("^[^A-Za-z]"));
+        EXPECT_EQ(found, c.expected) << c.name;
+    }
+    EXPECT_EQ(names(find(3, 0, eacute)), QStringList({eacute + "a-2", Eacute + "B-1", eacute + "c-3"}));
+    EXPECT_EQ(names(find(3, 0, eacute, 2, "With WIP")), QStringList({Eacute + "B-1", eacute + "c-3"}));
+    for (int search = 0; search < 3; ++search) {
+        QList<int> same;
+        for (const shell::FoundRow& row : find(0, 1, search == 2 ? "*same" : "ed s"))
+            same << row.id;
+        EXPECT_EQ(same, QList<int>({first, second, third})) << "search " << search;
+    }
+}
+
+// Turkish names begin with a dotted capital I, whose lower case is two
+// letters to Qt and one to a server: typed as stored, it finds the name on
+// both engines.
+TEST_P(FindSearchTest, ANameBeginningWithTheDottedCapitalIIsFoundAsTyped)
+{
+    OfficeRows rows{db()};
+    const QString Idot = QString(QChar(0x130));
+    rows.contact(Idot + "smail " + Idot + "nce", Idot + "nce", Idot + "zmir Ltd");
+    rows.file(2, Idot + "Z-1", Idot + "zmir fund", oneil);
+    rows.product(Idot + "ZM", Idot + "zmir Growth");
+    const QList<SearchCase> cases = {
+        {"surname", 0, 0, Idot, {Idot + "smail " + Idot + "nce"}},
+        {"surname in full", 0, 0, Idot + "nce", {Idot + "smail " + Idot + "nce"}},
+        {"full name", 0, 1, Idot + "smail", {Idot + "smail " + Idot + "nce"}},
+        {"company", 0, 2, Idot + "zmir", {Idot + "zmir Ltd   (" + Idot + "smail " + Idot + "nce)"}},
+        {"account number", 2, 0, Idot, {Idot + "Z-1"}},
+        {"product symbol", 4, 0, Idot, {Idot + "ZM"}},
+        {"product name", 4, 1, Idot + "zmir", {Idot + "zmir Growth   (" + Idot + "ZM)"}},
+    };
+    for (const SearchCase& c : cases)
+        EXPECT_EQ(lines(find(c.kind, c.by, c.text)), c.expected) << c.name;
+}
+
 TEST_P(FindSearchTest, CompanySearchShowsTheNameInParenthesesAndHandsBackTheName)
 {
     const QList<shell::FoundRow> rows = find(0, 2, "acme");
@@ -164,13 +250,7 @@ TEST_P(FindSearchTest, PersonTypeFilter)
 
 TEST_P(FindSearchTest, FileSearchesByEveryColumn)
 {
-    struct Case {
-        const char* name;
-        int kind, by;
-        QString text;
-        QStringList expected;
-    };
-    const QList<Case> cases = {
+    const QList<SearchCase> cases = {
         {"account number", 2, 0, "", {"100", "200"}},
         {"account title", 2, 1, "inc", {"Income   (200)"}},
         {"owner's last name", 2, 2, "o'n", {"100   (Kate O'Neil)", "200   (Kate O'Neil)"}},
@@ -179,7 +259,7 @@ TEST_P(FindSearchTest, FileSearchesByEveryColumn)
         {"projects only", 1, 0, "", {"P-1", "P-2"}},
         {"billing accounts only", 3, 0, "", {"B-1", "B-2"}},
     };
-    for (const Case& c : cases)
+    for (const SearchCase& c : cases)
         EXPECT_EQ(lines(find(c.kind, c.by, c.text)), c.expected) << c.name;
     EXPECT_EQ(find(2, 0, "100").front().id, acct100);
 }

@@ -140,6 +140,25 @@ TEST_P(IntraOfficeMessagesTest, PollShowsUnreadOldestFirstAndStoresOutcomes)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM message WHERE message = ?", {"second"}).toInt(), 1);
 }
 
+// A message brought over from an older office may have no sending time: it
+// is the oldest, shown first, on either engine.
+TEST_P(IntraOfficeMessagesTest, AMessageWithoutASendingTimeIsShownFirst)
+{
+    shell::IntraOfficeMessages sender(db(), m_session);
+    sender.SendMessage(3, 0, "sent today");
+    db().Execute(QStringLiteral("INSERT INTO message (clientid, whofrom, message, %1, viewed) VALUES (0, 'Old', 'undated', 3, ?)")
+                     .arg(SqlDialect::identifier("to")),
+                 {false});
+    const Session bob = recipientSession(3);
+    shell::IntraOfficeMessages inbox(db(), bob);
+    ChangeStamps stamps(db());
+    ScriptedReader reader({shell::MessageOutcome::Read, shell::MessageOutcome::Read});
+    EXPECT_EQ(inbox.CheckMessages(reader, stamps), 2);
+    ASSERT_EQ(reader.shown.size(), 2);
+    EXPECT_EQ(reader.shown[0].text, "undated");
+    EXPECT_EQ(reader.shown[1].text, "sent today");
+}
+
 TEST_P(IntraOfficeMessagesTest, MessagingWarningUnlessPollingIsOn)
 {
     OptionsStore store(db());

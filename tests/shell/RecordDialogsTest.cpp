@@ -1,6 +1,8 @@
 #include "ShellTestData.h"
 #include "foundation/RecSet.h"
 #include "shell/ui/frmBusinessCard.h"
+#include "shell/FindSearch.h"
+#include "shell/ui/RecordViewServices.h"
 #include "shell/ui/frmProperties.h"
 #include "support/EventualChecks.h"
 #include "support/WidgetFixture.h"
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 using namespace tavrell;
 using namespace tavrell::shell;
@@ -284,6 +287,41 @@ TEST(FocusActiveView, GivesTheFocusToTheActiveChildWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return search->hasFocus(); }));
     shell::FocusActiveView();
     TAVRELL_EXPECT_EVENTUALLY(first->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == first);
+}
+
+// A view's cursor holds its record as it was loaded; the properties say who
+// changed it last as the database says now, and of a record deleted at
+// another workstation meanwhile that it is gone.
+TEST_P(RecordDialogsTest, AViewsPropertiesShowItsRecordAsStoredNow)
+{
+    access.names = {{5, "Pat Adviser"}, {6, "Kim Partner"}};
+    access.visible = {5, 6};
+    db().setCurrentUserId(5);
+    const qint64 id = db().insertReturningKey("INSERT INTO clients (Name, addedby, lastmodby) VALUES (?, 5, 5)", {"Ann"});
+    auto loaded = db().OpenRecordset("SELECT * FROM clients WHERE id = ?", {id});
+    db().Execute("UPDATE clients SET lastedit = ?, lastmodby = 6 WHERE id = ?",
+                 {QDateTime(QDate(2027, 5, 6), QTime(9, 30)), id});
+    QStringList shown;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+        if (auto* form = qobject_cast<frmProperties*>(QApplication::activeModalWidget())) {
+            shown << form->lblProp[6]->text() + " " + form->lblProp[1]->text();
+            form->cmdClose->click();
+        }
+    });
+    closer.start();
+    const RecordViewServices services = sessionRecordViewServices(db(), "Contact");
+    services.properties(*loaded, nullptr);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("Kim Partner ")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("2027")) << shown[0].toStdString();
+    EXPECT_TRUE(messages.texts().isEmpty());
+
+    db().Execute("DELETE FROM clients WHERE id = ?", {id});
+    services.properties(*loaded, nullptr);
+    EXPECT_EQ(shown.size(), 1) << "no properties of a record that is gone";
+    EXPECT_EQ(messages.texts(), QStringList{FindSearch::recordUnavailableMessage()});
 }
 
 } // namespace

@@ -37,7 +37,11 @@ RecordViewServices sessionRecordViewServices(DBase& db, const QString& recordTit
     RecordViewServices services{db,         sessionChangeStamps(), sessionRecentLists(),   recordAccess(),
                                 currentSession(), sessionChoices(), controls::UDFMaster1()};
     services.showNoAccess = [](Right right) { ShowNoAccess(right); };
-    services.properties = [recordTitle](RecSet& row, QWidget* owner) { ShowRecordProperties(row, recordTitle, owner); };
+    // The view's cursor holds the row as it was loaded: the dialog shows who
+    // changed it last as the database says now.
+    services.properties = [&db, recordTitle](RecSet& row, QWidget* owner) {
+        ShowStoredRecordProperties(db, row, recordTitle, recordAccess(), owner);
+    };
     services.openWindow = [](const OpenRequest& request) {
         if (WindowDispatcher* dispatcher = windowDispatcher())
             dispatcher->OpenWindow(request);

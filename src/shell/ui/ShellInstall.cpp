@@ -67,8 +67,10 @@ void installShell(ProgramContext& program)
         if (WindowDispatcher* dispatcher = windowDispatcher())
             dispatcher->OpenWindow({.kind = viewKind, .goToId = id});
     };
-    grid.showRecordProperties = [](RecSet& rs, const QString& dataType) {
-        ShowRecordProperties(rs, dataType, QApplication::activeWindow());
+    // A grid's rows are as it last filled: the properties of the row as the
+    // database holds it now.
+    grid.showRecordProperties = [&db = program.db()](RecSet& rs, const QString& dataType) {
+        ShowStoredRecordProperties(db, rs, dataType, recordAccess(), QApplication::activeWindow());
     };
     grid.showBusinessCard = [](int contactId) { ShowBusinessCard(contactId, false, QApplication::activeWindow()); };
     setActiveViewFocus(FocusActiveView);

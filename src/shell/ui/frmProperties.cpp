@@ -1,5 +1,8 @@
 #include "shell/ui/frmProperties.h"
 
+#include "foundation/AppMsgBox.h"
+#include "foundation/DbError.h"
+#include "shell/FindSearch.h"
 #include "shell/RecordAccess.h"
 
 #include <QApplication>
@@ -89,6 +92,25 @@ void ShowRecordProperties(const RecSet& rs, const QString& dataType, const Recor
 {
     frmProperties form(owner);
     form.fill(ReadRecordProperties(rs, dataType, access));
+    form.exec();
+}
+
+void ShowStoredRecordProperties(DBase& db, const RecSet& rs, const QString& dataType, const RecordAccess& access,
+                                QWidget* owner)
+{
+    std::optional<RecordProperties> properties;
+    try {
+        properties = ReadStoredRecordProperties(db, rs, dataType, access);
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbExclamation);
+        return;
+    }
+    if (!properties) {
+        AppMsgBox(FindSearch::recordUnavailableMessage(), vbExclamation);
+        return;
+    }
+    frmProperties form(owner);
+    form.fill(*properties);
     form.exec();
 }
 

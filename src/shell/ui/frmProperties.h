@@ -10,6 +10,7 @@ class QPushButton;
 class QWidget;
 
 namespace tavrell {
+class DBase;
 class RecSet;
 }
 namespace tavrell::shell {
@@ -48,6 +49,10 @@ public:
 void ShowRecordProperties(const RecSet& rs, const QString& dataType, QWidget* owner = nullptr);
 void ShowRecordProperties(const RecSet& rs, const QString& dataType, const RecordAccess& access,
                           QWidget* owner = nullptr);
+/// The same for the row as `db` holds it now (ReadStoredRecordProperties);
+/// a row deleted since is refused in a message.
+void ShowStoredRecordProperties(DBase& db, const RecSet& rs, const QString& dataType, const RecordAccess& access,
+                                QWidget* owner = nullptr);
 
 /// Gives the focus to the main window's active child window; does nothing
 /// when there is none.
