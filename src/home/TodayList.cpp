@@ -246,10 +246,12 @@ void TodayList::insertRows(int at, const QList<TodayRow>& rows)
 QList<TodayMessage> ReadTodayMessages(DBase& db, int userId)
 {
     const QString when = SqlDialect::identifier(QStringLiteral("when"));
+    // A message without a sending time (brought over from an older office)
+    // stands first on either engine, as the message poll shows it.
     const QString sql = QStringLiteral("SELECT m.id, m.clientid, m.%1, m.whofrom, m.message, c.Name, c.id "
                                        "FROM message m LEFT JOIN clients c ON c.id = m.clientid "
-                                       "WHERE m.%2 = ? ORDER BY m.%1 ASC, m.id ASC")
-                            .arg(when, SqlDialect::identifier(QStringLiteral("to")));
+                                       "WHERE m.%2 = ? ORDER BY m.%1%3, m.id ASC")
+                            .arg(when, SqlDialect::identifier(QStringLiteral("to")), db.dialect().sortDirection(false));
     QList<TodayMessage> messages;
     db.readRows(sql, {userId}, [&messages](QSqlQuery& q) {
         while (q.next()) {

@@ -69,6 +69,19 @@ TEST_P(TodayListTest, TheSectionsStandInOrderEachUnderItsHeading)
     EXPECT_EQ(list.messages().size(), 2) << "read or not, only the user's";
 }
 
+// The server sorts a message without a sending time last, SQLite first.
+TEST_P(TodayListTest, AMessageWithoutASendingTimeStandsFirstOnEitherEngine)
+{
+    message("Lunch?", 0, 1, 10);
+    db().Execute(QStringLiteral("INSERT INTO message (clientid, whofrom, message, %1, viewed) VALUES (0, 'Old', 'undated', 1, ?)")
+                     .arg(SqlDialect::identifier(QStringLiteral("to"))),
+                 {false});
+    const TodayList& list = build(settings());
+    ASSERT_EQ(list.messages().size(), 2);
+    EXPECT_EQ(list.messages()[0].message.text, "undated");
+    EXPECT_EQ(list.messages()[1].message.text, "Lunch?");
+}
+
 TEST_P(TodayListTest, EdgesOfTheActivitySections)
 {
     struct Case {
