@@ -5,6 +5,7 @@
 #include "reports/window/ui/SelectReports.h"
 #include "reports/window/ui/frmReportSelect.h"
 #include "shell/ReportParameters.h"
+#include "support/AccessKeys.h"
 #include "support/ModalDialogs.h"
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
@@ -410,6 +411,26 @@ TEST_P(frmReportSelectTest, NewAndEditOpenTheDesignerByTheOwnersRight)
     EXPECT_EQ(created, QList<ReportGroupKind>{ReportGroupKind::Contact});
     EXPECT_EQ(list->topLevelItemCount(), 3);
     (void)global;
+}
+
+TEST_P(frmReportSelectTest, EachAccessKeyReachesOneControlInEitherSet)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    addReport(QStringLiteral("A global"), ReportGroupKind::Contact, 1, 0);
+    ReportSelectServices s = services();
+    s.editReport = [](const ReportDef&) { return false; };
+    s.newReport = [](ReportGroupKind) { return false; };
+    m_dialog = std::make_unique<frmReportSelect>(s);
+    frmReportSelect& d = *m_dialog;
+    d.setReportGroup(ReportGroupKind::Contact);
+    d.show();
+    QTest::mouseClick(d.cmdConfigure, Qt::LeftButton);
+    ASSERT_TRUE(d.cmdEdit->isVisible());
+    EXPECT_TRUE(test::eachAccessKeyOnce(d));
+    QTest::mouseClick(d.cmdAdvanced, Qt::LeftButton);
+    ASSERT_TRUE(d.advancedSet());
+    EXPECT_TRUE(test::eachAccessKeyOnce(d));
 }
 
 TEST_P(frmReportSelectTest, ManagerialRunsForItemsOrAnEmployeeNeverForNothing)
