@@ -67,9 +67,10 @@ protected:
         return s;
     }
 
-    frmReportSelect& open(ReportGroupKind group)
+    frmReportSelect& open(ReportGroupKind group) { return open(services(), group); }
+    frmReportSelect& open(const ReportSelectServices& with, ReportGroupKind group)
     {
-        m_dialog = std::make_unique<frmReportSelect>(services());
+        m_dialog = std::make_unique<frmReportSelect>(with);
         m_dialog->setReportGroup(group);
         m_dialog->show();
         return *m_dialog;
@@ -391,10 +392,7 @@ TEST_P(frmReportSelectTest, NewAndEditOpenTheDesignerByTheOwnersRight)
         m_groups->LoadReportGroup(group, true);
         return true;
     };
-    m_dialog = std::make_unique<frmReportSelect>(s);
-    frmReportSelect& d = *m_dialog;
-    d.setReportGroup(ReportGroupKind::Contact);
-    d.show();
+    frmReportSelect& d = open(s, ReportGroupKind::Contact);
     QTest::mouseClick(d.cmdConfigure, Qt::LeftButton);
     ASSERT_TRUE(d.cmdNew->isVisible());
     ASSERT_TRUE(d.cmdEdit->isVisible());
@@ -421,10 +419,7 @@ TEST_P(frmReportSelectTest, EachAccessKeyReachesOneControlInEitherSet)
     ReportSelectServices s = services();
     s.editReport = [](const ReportDef&) { return false; };
     s.newReport = [](ReportGroupKind) { return false; };
-    m_dialog = std::make_unique<frmReportSelect>(s);
-    frmReportSelect& d = *m_dialog;
-    d.setReportGroup(ReportGroupKind::Contact);
-    d.show();
+    frmReportSelect& d = open(s, ReportGroupKind::Contact);
     QTest::mouseClick(d.cmdConfigure, Qt::LeftButton);
     ASSERT_TRUE(d.cmdEdit->isVisible());
     EXPECT_TRUE(test::eachAccessKeyOnce(d));
