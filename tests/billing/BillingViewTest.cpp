@@ -24,6 +24,7 @@
 #include "shell/RecentLists.h"
 #include "foundation/Rights.h"
 #include "shell/ui/WindowDispatcher.h"
+#include "support/AccessKeys.h"
 #include "support/CodeListEditing.h"
 #include "support/GuardedClick.h"
 #include "support/ReachesDown.h"
@@ -537,6 +538,18 @@ TEST_P(BillingViewTest, TheListsReachDownToTheButtonsBelowTheTabs)
         clickTab(c.tab);
         QApplication::processEvents();
         EXPECT_TRUE(reachesDownTo(*c.table(), *view->cmd1, *view));
+    }
+}
+
+TEST_P(BillingViewTest, EachTabsButtonsTakeAccessKeysNothingElseOfTheViewHolds)
+{
+    open(account(5, "B-100"));
+    for (const BillingTab tab : {BillingTab::Charges, BillingTab::Bills, BillingTab::Ledger, BillingTab::Setup}) {
+        SCOPED_TRACE(int(tab));
+        clickTab(tab);
+        QApplication::processEvents();
+        // The view's own menu is titled above it.
+        EXPECT_TRUE(eachAccessKeyOnce(*view, {QStringLiteral("&Billing Account")}));
     }
 }
 

@@ -135,6 +135,17 @@ protected:
 };
 TAVRELL_BOTH_ENGINES(ChargeEditorTest);
 
+TEST_P(ChargeEditorTest, TheHeadersBoxesStayALineHighBesideTheKindsOfCharge)
+{
+    frmEditCost& d = openNew(0);
+    QApplication::processEvents();
+    // The frame of kinds spans the three rows and is taller than they are.
+    ASSERT_GT(d.frameChargeType->height(), 3 * d.txtDate->field()->height());
+    const int line = d.txtDate->field()->height();
+    EXPECT_EQ(d.txtAccount->txtField()->height(), line);
+    EXPECT_LT(d.lblTotalCharge->height(), 3 * line / 2);
+}
+
 TEST_P(ChargeEditorTest, TypedTimesAreRoundedToTheChosenStep)
 {
     struct Case { const char* name; const char* step; bool up; const char* start; const char* end; const char* hours; const char* total; };

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -677,4 +678,26 @@ TEST_P(LUTextTest, ANarrowWindowKeepsTheFieldAndItsButtonInSight)
     EXPECT_GE(lookup->txtField()->width(), lookup->txtField()->minimumSizeHint().width());
     EXPECT_GT(lookup->cmdSelect()->width(), 0);
     EXPECT_LE(lookup->cmdSelect()->geometry().right(), lookup->width() - 1);
+}
+
+TEST_P(LUTextTest, ARowStretchedByATallNeighbourKeepsTheFieldOneLineHigh)
+{
+    // A dialog's header: a date, the lookup and a total beside a frame of
+    // options that spans their rows and is taller than the three.
+    QWidget window;
+    auto* grid = new QGridLayout(&window);
+    auto* date = new QLineEdit(&window);
+    auto* lookup = new controls::LUText(db(), &window);
+    lookup->setLookuptype(controls::LookupKind::BillingAccount);
+    auto* tall = new QWidget(&window);
+    tall->setMinimumHeight(date->sizeHint().height() * 6);
+    grid->addWidget(date, 0, 0);
+    grid->addWidget(lookup, 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("0.00"), &window), 2, 0);
+    grid->addWidget(tall, 0, 1, 3, 1);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lookup->txtField()->height(), date->height());
+    EXPECT_EQ(lookup->cmdSelect()->height(), date->height());
 }

@@ -10,6 +10,7 @@
 #include "lists/ui/Lists.h"
 #include "lists/ui/frmListEdit.h"
 #include "controls/ui/vText.h"
+#include "support/AccessKeys.h"
 #include "support/ModalDialogs.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordDeletes.h"
@@ -338,6 +339,20 @@ TEST_P(ListsViewTest, OnlyACutCellTextHasATooltip)
     EXPECT_EQ(m_view->flxResultsList->cutText(model->index(0, 3)),
               "A contact whose name is far too long for its column in the grid");
     EXPECT_EQ(m_view->flxResultsList->cutText(model->index(0, 2)), "") << "S299 fits its column";
+}
+
+TEST_P(ListsViewTest, EachTabsButtonsTakeAccessKeysNoTabOrMenuOfTheViewHolds)
+{
+    open();
+    for (int tab = 0; tab < m_view->tabList->count(); ++tab) {
+        SCOPED_TRACE(tab);
+        QTabBar* bar = m_view->tabList->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+        ASSERT_EQ(m_view->tabList->currentIndex(), tab);
+        QApplication::processEvents();
+        // The view's two menus are titled above it.
+        EXPECT_TRUE(test::eachAccessKeyOnce(*m_view, {QStringLiteral("&List"), QStringLiteral("&Members")}));
+    }
 }
 
 TEST_P(ListsViewTest, NewAndEditOpenTheListWizard)

@@ -18,6 +18,7 @@
 #include "shell/RecordAccess.h"
 #include "foundation/Rights.h"
 #include "shell/ui/frmChoices.h"
+#include "support/AccessKeys.h"
 #include "support/DbFixture.h"
 #include "support/ModalDialogs.h"
 #include "support/ScriptedMessages.h"
@@ -338,6 +339,19 @@ TEST_P(ProductsViewTest, ANewProductWithoutASymbolIsAskedAboutBeforeItIsLeft)
     EXPECT_EQ(view->ProductID, other);
     EXPECT_FALSE(view->changed());
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM products").toLongLong(), 1);
+}
+
+TEST_P(ProductsViewTest, TheHistoriesButtonsTakeNoAccessKeyATabOrTheMenuHolds)
+{
+    open(addProduct("XYZ"));
+    for (const ProductTab tab : {ProductTab::UserFields, ProductTab::PriceHistory, ProductTab::SplitHistory}) {
+        SCOPED_TRACE(int(tab));
+        clickTab(tab);
+        QApplication::processEvents();
+        ASSERT_TRUE(view->cmdDelete->isVisible());
+        // The view's own menu is titled above it.
+        EXPECT_TRUE(test::eachAccessKeyOnce(*view, {QStringLiteral("&Product")}));
+    }
 }
 
 TEST_P(ProductsViewTest, TheFirstSplitAndTheLastDeletedKeepFlagAndLots)

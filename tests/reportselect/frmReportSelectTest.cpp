@@ -5,6 +5,7 @@
 #include "reports/window/ui/SelectReports.h"
 #include "reports/window/ui/frmReportSelect.h"
 #include "shell/ReportParameters.h"
+#include "support/AccessKeys.h"
 #include "support/ModalDialogs.h"
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
@@ -66,9 +67,10 @@ protected:
         return s;
     }
 
-    frmReportSelect& open(ReportGroupKind group)
+    frmReportSelect& open(ReportGroupKind group) { return open(services(), group); }
+    frmReportSelect& open(const ReportSelectServices& with, ReportGroupKind group)
     {
-        m_dialog = std::make_unique<frmReportSelect>(services());
+        m_dialog = std::make_unique<frmReportSelect>(with);
         m_dialog->setReportGroup(group);
         m_dialog->show();
         return *m_dialog;
@@ -390,10 +392,7 @@ TEST_P(frmReportSelectTest, NewAndEditOpenTheDesignerByTheOwnersRight)
         m_groups->LoadReportGroup(group, true);
         return true;
     };
-    m_dialog = std::make_unique<frmReportSelect>(s);
-    frmReportSelect& d = *m_dialog;
-    d.setReportGroup(ReportGroupKind::Contact);
-    d.show();
+    frmReportSelect& d = open(s, ReportGroupKind::Contact);
     QTest::mouseClick(d.cmdConfigure, Qt::LeftButton);
     ASSERT_TRUE(d.cmdNew->isVisible());
     ASSERT_TRUE(d.cmdEdit->isVisible());
@@ -410,6 +409,23 @@ TEST_P(frmReportSelectTest, NewAndEditOpenTheDesignerByTheOwnersRight)
     EXPECT_EQ(created, QList<ReportGroupKind>{ReportGroupKind::Contact});
     EXPECT_EQ(list->topLevelItemCount(), 3);
     (void)global;
+}
+
+TEST_P(frmReportSelectTest, EachAccessKeyReachesOneControlInEitherSet)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    addReport(QStringLiteral("A global"), ReportGroupKind::Contact, 1, 0);
+    ReportSelectServices s = services();
+    s.editReport = [](const ReportDef&) { return false; };
+    s.newReport = [](ReportGroupKind) { return false; };
+    frmReportSelect& d = open(s, ReportGroupKind::Contact);
+    QTest::mouseClick(d.cmdConfigure, Qt::LeftButton);
+    ASSERT_TRUE(d.cmdEdit->isVisible());
+    EXPECT_TRUE(test::eachAccessKeyOnce(d));
+    QTest::mouseClick(d.cmdAdvanced, Qt::LeftButton);
+    ASSERT_TRUE(d.advancedSet());
+    EXPECT_TRUE(test::eachAccessKeyOnce(d));
 }
 
 TEST_P(frmReportSelectTest, ManagerialRunsForItemsOrAnEmployeeNeverForNothing)

@@ -730,8 +730,11 @@ void Billing::DoButtons()
     } else if (tab == BillingTab::Bills) {
         cmd1->setEnabled(AccountId != 0);
         cmd2->setEnabled(AccountId != 0);
-        cmd1->setText(QStringLiteral("New &Bill"));
-        cmd2->setText(QStringLiteral("&Payment"));
+        // Their keys are letters nothing else of the view holds: "B" opens the
+        // view's menu and "P" is the charges' tab, so Alt+B and Alt+P reached
+        // neither button.
+        cmd1->setText(QStringLiteral("New B&ill"));
+        cmd2->setText(QStringLiteral("Pa&yment"));
         cmd3->setText(QStringLiteral("&Edit"));
         // Bills are printed only where the program has their reports.
         if (m_services.bills) {

@@ -105,6 +105,9 @@ frmEditCost::frmEditCost(const ChargeEditorContext& context, QWidget* parent)
     lblTotalCharge->setFrameShape(QFrame::Box);
     lblTotalCharge->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblTotalCharge->setMinimumWidth(pixelsFromTwips(1500));
+    // A line high, as the boxes above it, however tall the frame of kinds
+    // beside the three rows is.
+    lblTotalCharge->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     frameChargeType = new QGroupBox(QStringLiteral("Type of Charge ..."), this);
     auto* kinds = new QVBoxLayout(frameChargeType);

@@ -34,6 +34,10 @@ LUText::LUText(DBase& db, QWidget* parent)
     m_button->setText(QStringLiteral(".."));
     m_button->setFocusPolicy(Qt::NoFocus);
     m_combo->setEditable(false);
+    // One line high, as a typed field is: beside a taller neighbour (a frame
+    // of options spanning its rows) a layout stretched the box to twice a
+    // line, its ".." with it.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_text->installEventFilter(this);
     // The field hands a focus it is given (by a host after a refusal, by its
     // caption's key) to the box shown; the bare field has nothing to type

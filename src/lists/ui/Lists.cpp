@@ -156,7 +156,9 @@ Lists::Lists(ListsServices services, QWidget* parent) : QWidget(parent), m_servi
     Tasks1 = new activities::Tasks(m_services.tasks, plan);
     Tasks1->setObjectName(QStringLiteral("Tasks1"));
     cmdAdd = tabButton(QStringLiteral("&Add"), plan, "cmdAdd");
-    cmdEdit = tabButton(QStringLiteral("&Edit"), plan, "cmdEdit");
+    // Edit and the fields' Properties take letters the tabs do not: "E" is
+    // the members' tab, "P" the plan's.
+    cmdEdit = tabButton(QStringLiteral("Ed&it"), plan, "cmdEdit");
     cmdDelete = tabButton(QStringLiteral("&Delete"), plan, "cmdDelete");
     cmdProgress = tabButton(QStringLiteral("Pro&gress"), plan, "cmdProgress");
     chkShowPhases = new QCheckBox(QStringLiteral("Show Phases"), plan);
@@ -198,7 +200,7 @@ Lists::Lists(ListsServices services, QWidget* parent) : QWidget(parent), m_servi
     UDF1 = new controls::UDF(m_services.udfMaster, m_services.db, m_services.session, fields);
     UDF1->setObjectName(QStringLiteral("UDF1"));
     cmdUDFNew = tabButton(QStringLiteral("&New Field"), fields, "cmdUDFNew");
-    cmdUDFProps = tabButton(QStringLiteral("&Properties"), fields, "cmdUDFProps");
+    cmdUDFProps = tabButton(QStringLiteral("Pr&operties"), fields, "cmdUDFProps");
     cmdUDFRemove = tabButton(QStringLiteral("&Remove Field"), fields, "cmdUDFRemove");
     cmdUDFProps->setEnabled(false);
     cmdUDFRemove->setEnabled(false);

@@ -159,7 +159,9 @@ Products::Products(ProductsServices services, QWidget* parent)
     m_pages->tabs().showError = [](const DbError& e) { AppMsgBox(e.text(), vbOKOnly); };
     cmdAdd = new QPushButton(QStringLiteral("&Add"), this);
     cmdEdit = new QPushButton(QStringLiteral("&Edit"), this);
-    cmdDelete = new QPushButton(QStringLiteral("&Delete"), this);
+    // No key for Delete: "D" is the product's tab, and its other letters
+    // are Edit's, Split History's and the Tools menu's.
+    cmdDelete = new QPushButton(QStringLiteral("Delete"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton* b : {cmdAdd, cmdEdit, cmdDelete}) {

@@ -247,13 +247,16 @@ frmReportSelect::frmReportSelect(ReportSelectServices services, QWidget* parent)
     // Report maintenance; New and Edit only in a program with the report designer.
     frmConfigure = new QGroupBox(QStringLiteral("Configure"), this);
     auto* configure = new QHBoxLayout(frmConfigure);
+    // Keys no other caption of the dialog holds: "E" is the employee's
+    // choice, and every letter of Delete is taken ("D" by Advanced), so it
+    // has none rather than one that presses nothing.
     cmdNew = new QPushButton(QStringLiteral("&New"), frmConfigure);
-    cmdEdit = new QPushButton(QStringLiteral("&Edit"), frmConfigure);
+    cmdEdit = new QPushButton(QStringLiteral("Ed&it"), frmConfigure);
     cmdNew->setVisible(bool(m_services.newReport));
     cmdEdit->setVisible(bool(m_services.editReport));
     configure->addWidget(cmdNew);
     configure->addWidget(cmdEdit);
-    cmdDelete = new QPushButton(QStringLiteral("&Delete"), frmConfigure);
+    cmdDelete = new QPushButton(QStringLiteral("Delete"), frmConfigure);
     cmdRestore = new QPushButton(QStringLiteral("Restore Reports"), frmConfigure);
     cmdAdvanced = new QPushButton(QStringLiteral("A&dvanced"), frmConfigure);
     configure->addWidget(cmdDelete);
