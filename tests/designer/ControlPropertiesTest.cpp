@@ -129,6 +129,7 @@ TEST(ControlPropertiesDialog, MeasurementsAreCheckedAtOk)
         {"beyond the page", "9", false, 1}, {"beyond 100 inches", "100.01", false, 1},
         {"negative", "-1", false, 1},     {"letters", "abc", false, 1},
         {"empty", "", false, 0},          {"a lone point", ".", false, 0},
+        {"not a number", "nan", false, 1}, {"infinite", "inf", false, 1},
     };
     for (const Case& k : cases) {
         test::ScriptedMessages messages;

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QSet>
 #include <QStringList>
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -143,7 +144,9 @@ public:
     {
         bool ok = false;
         const double v = raw.toDouble(&ok);
-        if (!ok)
+        // The number reader also takes "nan" and "inf", which no margin or
+        // font size can be and which the two engines would store differently.
+        if (!ok || !std::isfinite(v))
             fail(QStringLiteral("%1 is not a number.").arg(raw));
         return v;
     }

@@ -815,7 +815,9 @@ QString frmRptCtlConfig::measurementError(int box) const
         return {};
     bool ok = false;
     const double inches = text.toDouble(&ok);
-    if (!ok || inches < 0 || inches > MostInches)
+    // The number reader takes "nan" as a number that fails every comparison;
+    // only a value inside the range is a measurement.
+    if (!ok || !(inches >= 0 && inches <= MostInches))
         return InvalidMeasurement;
     if (InchesToTwips(inches) > m_sizeLimits[box])
         return InvalidMeasurement + QStringLiteral(": the page takes at most %1 in.").arg(inchesText(m_sizeLimits[box]));
