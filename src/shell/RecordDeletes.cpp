@@ -133,6 +133,14 @@ ProductDelete RecordDeletes::DeleteProductRecord(int id)
         // trades would post and their cash go nowhere.
         if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE cash_fund = ?"), {id}).toLongLong() > 0)
             return ProductDelete::IsAccountsCashFund;
+        // The comparison indexes name the product by its id as text: a gone
+        // one left the accounts naming no product.
+        if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE index1 = ? OR index2 = ? OR index3 = ? "
+                                       "OR index4 = ?"),
+                        QVariantList(4, QString::number(id)))
+                .toLongLong()
+            > 0)
+            return ProductDelete::IsAccountsIndex;
         // Model targets of the product level (3) name the product by its id as text.
         m_db.executeQueued(QStringLiteral("DELETE FROM modeling WHERE FieldType = 3 AND Field = ?"), {QString::number(id)});
         queueSteps(m_db, id, RecordKind::Product,

@@ -12,7 +12,7 @@ class RecentLists;
 
 /// What a product's delete came to: a product that trades or an account's
 /// cash still name stays.
-enum class ProductDelete { Deleted, HasTransactions, IsAccountsCashFund };
+enum class ProductDelete { Deleted, HasTransactions, IsAccountsCashFund, IsAccountsIndex };
 
 /// Deleting a project, investment account or billing account (rows of
 /// `files`) together with the rows it owns in other tables. Each delete is

@@ -337,6 +337,18 @@ TEST_P(PriceSplitEditorTest, LimitsAreRefusedEachWithItsMessage)
          "The decimals must be a whole number from 0 to 8."},
         {"decimals -1", 1, [](frmEditSplitPrice* d) { typeInto(d->txtRatio, "2"); typeInto(d->txtDecimals, "-1"); },
          "The decimals must be a whole number from 0 to 8."},
+        // The box's own check rounded it to 3, and 3 was written.
+        {"decimals 2.5", 1, [](frmEditSplitPrice* d) { typeInto(d->txtRatio, "2"); typeInto(d->txtDecimals, "2.5"); },
+         "The decimals must be a whole number from 0 to 8."},
+        {"decimals 2.5, left by Tab", 1,
+         [](frmEditSplitPrice* d) {
+             typeInto(d->txtRatio, "2");
+             EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+             d->txtDecimals->setFocus();
+             typeInto(d->txtDecimals, "2.5");
+             QTest::keyClick(d->txtDecimals->field(), Qt::Key_Tab);
+         },
+         "The decimals must be a whole number from 0 to 8."},
     };
     for (const Case& c : cases) {
         messages.clear();
@@ -348,6 +360,9 @@ TEST_P(PriceSplitEditorTest, LimitsAreRefusedEachWithItsMessage)
             QTest::mouseClick(d->cmdOK, Qt::LeftButton);
             stayed = d->isVisible();
             EXPECT_EQ(d->txtDate->displayText(), typedDate) << c.name << ": the date as typed";
+            if (QString::fromLatin1(c.name).startsWith("decimals 2.5")) {
+                EXPECT_EQ(d->txtDecimals->displayText(), "2.5") << c.name << ": the decimals as typed";
+            }
             QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
         })) << c.name;
         rs->CancelUpdate();

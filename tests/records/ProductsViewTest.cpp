@@ -439,6 +439,11 @@ TEST_P(ProductsViewTest, DeletingAProduct)
     addLot(traded);
     const int fund = addProduct("MMF");
     db().Execute("INSERT INTO files (intype, accnum, ownerid, cash_fund) VALUES (2, 'MMF-1', 0, ?)", {fund});
+    // The comparison indexes hold the product's id as text.
+    const int first = addProduct("IX1");
+    db().Execute("INSERT INTO files (intype, accnum, ownerid, index1) VALUES (2, 'IX-1', 0, ?)", {QString::number(first)});
+    const int fourth = addProduct("IX4");
+    db().Execute("INSERT INTO files (intype, accnum, ownerid, index4) VALUES (2, 'IX-4', 0, ?)", {QString::number(fourth)});
     const struct {
         int id;
         const char* title;
@@ -450,6 +455,12 @@ TEST_P(ProductsViewTest, DeletingAProduct)
         {fund, "Cannot delete MMF Corp",
          "\"MMF Corp\" cannot be deleted: it is the Money Market Fund of one or more investment accounts.\n\n"
          "Choose another Money Market Fund for those accounts and try again."},
+        {first, "Cannot delete IX1 Corp",
+         "\"IX1 Corp\" cannot be deleted: it is the comparison index of one or more investment accounts.\n\n"
+         "Choose another comparison index for those accounts and try again."},
+        {fourth, "Cannot delete IX4 Corp",
+         "\"IX4 Corp\" cannot be deleted: it is the comparison index of one or more investment accounts.\n\n"
+         "Choose another comparison index for those accounts and try again."},
     };
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.title);

@@ -983,6 +983,11 @@ recordview::DeleteOutcome Products::removeRecord()
                                           "accounts.\n\nChoose another Money Market Fund for those accounts and try again."),
                   vbOKOnly | vbInformation, QStringLiteral("Cannot delete ") + title);
         return recordview::DeleteOutcome::Failed;
+    case shell::ProductDelete::IsAccountsIndex:
+        AppMsgBox(quoted + QStringLiteral(" cannot be deleted: it is the comparison index of one or more investment "
+                                          "accounts.\n\nChoose another comparison index for those accounts and try again."),
+                  vbOKOnly | vbInformation, QStringLiteral("Cannot delete ") + title);
+        return recordview::DeleteOutcome::Failed;
     }
     return recordview::DeleteOutcome::Deleted;
 }

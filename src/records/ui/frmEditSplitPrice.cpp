@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -83,6 +84,7 @@ frmEditSplitPrice::frmEditSplitPrice(DBase& db, QWidget* parent) : QDialog(paren
     layout->addLayout(buttons);
     setMinimumWidth(260);
 
+    connect(txtDecimals->field(), &QLineEdit::textEdited, this, [this](const QString& text) { m_typedDecimals = text; });
     connect(cmdOK, &QPushButton::clicked, this, &frmEditSplitPrice::confirm);
     connect(cmdCancel, &QPushButton::clicked, this, [this] {
         bCanceled = true;
@@ -149,6 +151,16 @@ void frmEditSplitPrice::focusOn(int field)
     }
 }
 
+QString frmEditSplitPrice::typedDecimals() const
+{
+    // Only while the box still shows what its check made of the typed text.
+    if (!m_typedDecimals.trimmed().isEmpty()
+        && FormatFieldValue(m_typedDecimals, FieldType::Number, txtDecimals->NumberDecimals(), true)
+               == txtDecimals->displayText())
+        return m_typedDecimals.trimmed();
+    return m_numbers.in(txtDecimals);
+}
+
 void frmEditSplitPrice::confirm()
 {
     for (controls::vText* box : {txtDate, txtPrice, txtFactor, txtRatio, txtBasisFactor, txtDecimals})
@@ -156,10 +168,13 @@ void frmEditSplitPrice::confirm()
     // A date that does not read is refused as typed.
     txtDate->restoreDropped();
     PriceRowInput price{txtDate->text(), m_numbers.in(txtPrice), m_numbers.in(txtFactor)};
-    SplitRowInput split{txtDate->text(), m_numbers.in(txtRatio), m_numbers.in(txtBasisFactor), m_numbers.in(txtDecimals),
+    SplitRowInput split{txtDate->text(), m_numbers.in(txtRatio), m_numbers.in(txtBasisFactor), typedDecimals(),
                         chkRounding->isChecked()};
     const RowInputProblem problem = m_type == 1 ? checkSplitRow(split) : checkPriceRow(price);
     if (problem) {
+        // Refused as typed, as the message speaks of it.
+        if (problem.field == RowInputField::Decimals)
+            txtDecimals->field()->setText(split.decimals);
         AppMsgBox(problem.message, vbOKOnly | vbExclamation);
         focusOn(int(problem.field));
         return;

@@ -55,6 +55,7 @@ private:
     void prepare(RecSet& rs, bool isNew, int theType);
     void confirm();
     void focusOn(int field);
+    QString typedDecimals() const;
 
     DBase& m_db;
     RecSet* m_rs = nullptr;
@@ -64,6 +65,9 @@ private:
     // A ratio written back at the boxes' eight places replayed the lots of
     // every account with a ratio nobody entered.
     ShownNumbers m_numbers;
+    // The box shows whole places, and its check on leaving rounded a typed
+    // "2.5" to "3", which was then written as if entered.
+    QString m_typedDecimals;
 };
 
 /// The editor the price and split grids open (registered for "price" and "split").
