@@ -431,27 +431,25 @@ TEST_P(frmDialTest, AContactsNumberWithAnExtensionDialsTheNumberAlone)
     EXPECT_EQ(modem.received, QByteArray("ATDT555-1234;\rATH\r"));
 }
 
-TEST_P(frmDialTest, AWordNumberDialsItsKeypadDigits)
-{
-    auto dialog = open();
-    QTest::keyClicks(dialog->cmbNumber->lineEdit(), "1-800-FLOWERS");
-    QTest::mouseClick(dialog->cmdDial, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 3000));
-    QTest::qWait(20);
-    EXPECT_EQ(modem.received, QByteArray("ATDT1-800-3569377;\rATH\r"));
-    EXPECT_EQ(options->GetOption(22, "Dialer").toString(), "1-800-FLOWERS") << "remembered as typed";
-}
-
 // A wait for the line typed in lower case ("9w") was taken for a word
 // number's letter: the modem dialled 99555-0123, another number.
-TEST_P(frmDialTest, ALowerCaseWaitIsDialledAsTheWaitNotAsADigit)
+TEST_P(frmDialTest, AWordNumberDialsItsKeypadDigitsAndADialCharacterStaysOne)
 {
-    auto dialog = open();
-    QTest::keyClicks(dialog->cmbNumber->lineEdit(), "9w555-0123");
-    QTest::mouseClick(dialog->cmdDial, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 3000));
-    QTest::qWait(20);
-    EXPECT_EQ(modem.received, QByteArray("ATDT9W555-0123;\rATH\r"));
+    const struct {
+        const char* typed;
+        QByteArray sent;
+    } cases[] = {{"1-800-FLOWERS", "ATDT1-800-3569377;\rATH\r"}, {"9w555-0123", "ATDT9W555-0123;\rATH\r"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        modem.received.clear();
+        auto dialog = open();
+        QTest::keyClicks(dialog->cmbNumber->lineEdit(), c.typed);
+        QTest::mouseClick(dialog->cmdDial, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 3000));
+        QTest::qWait(20);
+        EXPECT_EQ(modem.received, c.sent);
+        EXPECT_EQ(options->GetOption(22, "Dialer").toString(), c.typed) << "remembered as typed";
+    }
 }
 
 // The "+" of an international number was left out: the modem dialled its
