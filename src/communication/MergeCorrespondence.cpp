@@ -3,6 +3,7 @@
 #include "foundation/BusyRetry.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
+#include "foundation/RowHolds.h"
 #include "foundation/Schema.h"
 #include "shell/HistoryItems.h"
 
@@ -36,17 +37,28 @@ QList<int> LogContactHistory(DBase& db, ChangeStamps& stamps, int userId, const 
     runRetryingBusy(db, [&] {
         out.clear();
         DBase::Transaction tx(db);
-        const QList<qint64> keys = db.reserveKeys(QStringLiteral("history"), int(contacts.size()));
+        // A contact deleted at another workstation while the mail was
+        // opened or the document merged gets no row: it would belong to
+        // nobody. The others are held until the rows are in.
+        const QSet<qint32> left = HoldRowsNow(db, "clients", contacts);
+        QList<qint32> writeTo;
+        for (qint32 id : contacts)
+            if (left.contains(id))
+                writeTo << id;
+        if (writeTo.isEmpty())
+            return;
+        const QList<qint64> keys = db.reserveKeys(QStringLiteral("history"), int(writeTo.size()));
         QList<QVariantList> rows;
-        rows.reserve(contacts.size());
-        for (qsizetype i = 0; i < contacts.size(); ++i) {
-            rows.append({keys[i], contacts[i], userId, day, time, typeCode, text, attachment, now, userId, now, userId});
+        rows.reserve(writeTo.size());
+        for (qsizetype i = 0; i < writeTo.size(); ++i) {
+            rows.append({keys[i], writeTo[i], userId, day, time, typeCode, text, attachment, now, userId, now, userId});
             out << int(keys[i]);
         }
         db.bulkInsert(QStringLiteral("history"), columns, rows);
         tx.commit();
     });
-    stamps.SetDataChanged(ChangeKind::ContactHistory);
+    if (!out.isEmpty())
+        stamps.SetDataChanged(ChangeKind::ContactHistory);
     return out;
 }
 

@@ -20,7 +20,8 @@ struct MergedDocument {
 /// contact once) by `userId`, now, of the activity type named `type`, with
 /// `text` and the attachment (empty: none), in one bulk insert inside one
 /// transaction, then stamps the contact history. Returns the new rows' ids
-/// in the contacts' order. Throws DbError (nothing written).
+/// in the contacts' order; a contact no longer stored gets none. Throws
+/// DbError (nothing written).
 QList<int> LogContactHistory(DBase& db, ChangeStamps& stamps, int userId, const QList<qint32>& contactIds,
                              const QString& type, const QString& text, const QString& attachmentPath = {});
 
@@ -28,7 +29,8 @@ QList<int> LogContactHistory(DBase& db, ChangeStamps& stamps, int userId, const 
 /// contact once): a "Mail" row by `userId`, now, "Mail Document: " and the
 /// name, the path as its attachment; all in one bulk insert inside one
 /// transaction, then stamps the contact history. Returns the new rows' ids
-/// in the contacts' order. Throws DbError (nothing written).
+/// in the contacts' order; a contact no longer stored gets none. Throws
+/// DbError (nothing written).
 QList<int> LogMergeCorrespondence(DBase& db, ChangeStamps& stamps, int userId, const QList<qint32>& contactIds, const MergedDocument& document);
 
 /// The ids as the merge commands answer them: joined by commas.

@@ -99,12 +99,14 @@ QString WithKeypadDigits(const QString& number)
         const QChar before = i > 0 ? out[i - 1] : QChar();
         const bool onTheNumber = (before >= u'0' && before <= u'9') || before == u'-' || before == u'.' || before == u'/';
         const QString run = out.mid(i, end - i);
+        // The modem takes its dial characters in either case: "9w555-0123"
+        // waits for the line as "9W555-0123" does, where its "w" dialled a 9.
         const bool dialCharacters = std::all_of(run.cbegin(), run.cend(), [](QChar c) {
-            return c == u'W' || c == u'P' || c == u'T';
+            const QChar upper = c.toUpper();
+            return upper == u'W' || upper == u'P' || upper == u'T';
         });
-        if (onTheNumber && !dialCharacters)
-            for (qsizetype k = i; k < end; ++k)
-                out[k] = QLatin1Char(keys[out[k].toUpper().unicode() - u'A'][0]);
+        for (qsizetype k = i; onTheNumber && k < end; ++k)
+            out[k] = dialCharacters ? out[k].toUpper() : QLatin1Char(keys[out[k].toUpper().unicode() - u'A'][0]);
         i = end;
     }
     return out;

@@ -1204,12 +1204,16 @@ QByteArray TemplateMerge::merge(MergeLayout layout, const QList<QStringList>& ro
     for (const Segment& s : std::as_const(body))
         bodySize += s.literal.size() + 16;
     out.reserve(out.size() + pages * (bodySize + d->pageBreak.size()) + 1024);
+    // `unused`: a segment of a label past the last record, whose own text
+    // (a sender's line, a caption) would spoil the label with it.
     auto appendLines = [&](const QList<Segment>& segments, const QList<LineSpan>& spans,
-                           const std::function<QString(const Segment&)>& valueOf, QString& to) {
+                           const std::function<QString(const Segment&)>& valueOf, QString& to,
+                           const std::function<bool(const Segment&)>& unused = {}) {
         for (const LineSpan& span : spans) {
             if (!span.hasField) {
                 for (int i = span.begin; i < span.end; ++i)
-                    to += segments[i].literal;
+                    if (!segments[i].text || !unused || !unused(segments[i]))
+                        to += segments[i].literal;
                 continue;
             }
             values.clear();
@@ -1221,7 +1225,8 @@ QByteArray TemplateMerge::merge(MergeLayout layout, const QList<QStringList>& ro
     for (qsizetype page = 0; page < pages; ++page) {
         if (page > 0)
             out += d->pageBreak;
-        appendLines(body, lines, [&](const Segment& s) { return value(s, page); }, out);
+        appendLines(body, lines, [&](const Segment& s) { return value(s, page); }, out,
+                    [&](const Segment& s) { return perPage > 1 && page * perPage + s.cell >= rows.size(); });
         if (progress && (page % 50 == 49 || page + 1 == pages) && !progress(std::min<qint64>((page + 1) * perPage, rows.size()), rows.size()))
             return {};
     }

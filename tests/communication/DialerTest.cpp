@@ -83,6 +83,7 @@ TEST(DialledPart, NoExtensionAndAWordNumbersLettersAsTheKeypadsDigits)
         {keys, "1-800-FLOWERS", "1-800-3569377"},     {keys, "1-800-flowers", "1-800-3569377"},
         {keys, "800-GO-FEDEX", "800-46-33339"},       {keys, "1-800-PET", "1-800-738"},
         {keys, "9W555-0123", "9W555-0123"},           {keys, "555-0123T", "555-0123T"},
+        {keys, "9w555-0123", "9W555-0123"},           {keys, "555-0123p", "555-0123P"},
         {keys, "Home 555-0123", "Home 555-0123"},     {keys, "555-0123 ask for Bob", "555-0123 ask for Bob"},
         {keys, "call John", "call John"},             {keys, "555.CALL", "555.2255"},
     };
@@ -430,15 +431,25 @@ TEST_P(frmDialTest, AContactsNumberWithAnExtensionDialsTheNumberAlone)
     EXPECT_EQ(modem.received, QByteArray("ATDT555-1234;\rATH\r"));
 }
 
-TEST_P(frmDialTest, AWordNumberDialsItsKeypadDigits)
+// A wait for the line typed in lower case ("9w") was taken for a word
+// number's letter: the modem dialled 99555-0123, another number.
+TEST_P(frmDialTest, AWordNumberDialsItsKeypadDigitsAndADialCharacterStaysOne)
 {
-    auto dialog = open();
-    QTest::keyClicks(dialog->cmbNumber->lineEdit(), "1-800-FLOWERS");
-    QTest::mouseClick(dialog->cmdDial, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 3000));
-    QTest::qWait(20);
-    EXPECT_EQ(modem.received, QByteArray("ATDT1-800-3569377;\rATH\r"));
-    EXPECT_EQ(options->GetOption(22, "Dialer").toString(), "1-800-FLOWERS") << "remembered as typed";
+    const struct {
+        const char* typed;
+        QByteArray sent;
+    } cases[] = {{"1-800-FLOWERS", "ATDT1-800-3569377;\rATH\r"}, {"9w555-0123", "ATDT9W555-0123;\rATH\r"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        modem.received.clear();
+        auto dialog = open();
+        QTest::keyClicks(dialog->cmbNumber->lineEdit(), c.typed);
+        QTest::mouseClick(dialog->cmdDial, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 3000));
+        QTest::qWait(20);
+        EXPECT_EQ(modem.received, c.sent);
+        EXPECT_EQ(options->GetOption(22, "Dialer").toString(), c.typed) << "remembered as typed";
+    }
 }
 
 // The "+" of an international number was left out: the modem dialled its

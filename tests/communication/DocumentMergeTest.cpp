@@ -283,6 +283,28 @@ TEST_P(DocumentMergeTest, AContactMergeWritesAnOwnerOnlyDocumentAndOneHistoryRow
     EXPECT_NE(stamps->GetDataChanged(ChangeKind::ContactHistory), before);
 }
 
+// A contact deleted at another workstation while its letter was being
+// written was still given a "Mail" row, which then belonged to nobody.
+TEST_P(DocumentMergeTest, AContactDeletedWhileTheDocumentIsWrittenGetsNoHistoryRow)
+{
+    TemplateMerge letter = TemplateMerge::fromContent(TemplateFormat::Rtf, defaultTemplate(MergeLayout::Document, TemplateFormat::Rtf));
+    MergeSource source;
+    source.ids = {1, 2, 3};
+    bool deleted = false;
+    const MergeOutcome outcome = MergeTemplate(*env, letter, "Letter", MergeLayout::Document, source, true,
+                                               [&](qint64, qint64) {
+                                                   if (!deleted)
+                                                       db().Execute("DELETE FROM clients WHERE id = 2");
+                                                   deleted = true;
+                                                   return true;
+                                               });
+    ASSERT_TRUE(deleted);
+    ASSERT_FALSE(outcome.path.isEmpty());
+    EXPECT_EQ(outcome.historyIds.size(), 2);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history WHERE client_id = 2").toInt(), 0);
+    EXPECT_EQ(historyRows(), 2) << "the contacts still there keep theirs";
+}
+
 TEST_P(DocumentMergeTest, CancellingOrNothingToMergeWritesNothing)
 {
     TemplateMerge labels = TemplateMerge::fromContent(TemplateFormat::Odt, defaultTemplate(MergeLayout::Labels, TemplateFormat::Odt));

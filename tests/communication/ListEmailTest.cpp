@@ -238,6 +238,21 @@ TEST_P(ListEmailTest, ContactsWithoutAddressAskAsTheUserAnswers)
     }
 }
 
+// The questions about contacts without an address may stay open a while:
+// a member deleted at another workstation meanwhile was still logged.
+TEST_P(ListEmailTest, AMemberDeletedWhileTheUserAnswersIsNotLogged)
+{
+    db().Execute("UPDATE clients SET Email = NULL WHERE id = 3");
+    test::ScriptedMessages answers;
+    answers.answer(vbYes);
+    answers.answer(vbYes);
+    answers.whileShown = [this] { db().Execute("DELETE FROM clients WHERE id = 1"); };
+    ASSERT_EQ(send(), 1);
+    EXPECT_TRUE(recipients().contains(QStringLiteral("c1@example.org"))) << "read before it was deleted";
+    EXPECT_FALSE(loggedContacts().contains(1));
+    EXPECT_EQ(loggedContacts().size(), Visible - 2);
+}
+
 TEST_P(ListEmailTest, NoAddressAtAllEndsWithEmptyList)
 {
     db().Execute("UPDATE clients SET Email = NULL");

@@ -271,6 +271,37 @@ TEST(TemplateMergeTest, ALabelWrittenOnceIsRepeatedOverTheTable)
     EXPECT_EQ(text, QStringLiteral("a\n|b\n|c\n|\n|"));
 }
 
+// A label's own text ("From: Acme", a stamp box's caption) was printed on
+// every cell past the last record, each unused label spoilt with it.
+TEST(TemplateMergeTest, ALabelsOwnTextStaysOffTheCellsPastTheLastRecord)
+{
+    const QList<std::pair<TemplateFormat, QByteArray>> templates{
+        {TemplateFormat::Rtf,
+         rtf("\\trowd\\cellx3000\\cellx6000\\pard\\intbl From: Acme\\par To \\'abName\\'bb\\cell\\pard\\intbl\\cell\\row"
+             "\\trowd\\cellx3000\\cellx6000\\pard\\intbl\\cell\\pard\\intbl\\cell\\row\\pard\\par")},
+        {TemplateFormat::Docx,
+         docx("<w:tbl><w:tr><w:tc><w:tcPr/><w:p><w:r><w:t>From: Acme</w:t></w:r></w:p><w:p><w:r><w:t>To «Name»</w:t>"
+              "</w:r></w:p></w:tc><w:tc><w:p/></w:tc></w:tr><w:tr><w:tc><w:p/></w:tc><w:tc><w:p/></w:tc></w:tr></w:tbl>")},
+        {TemplateFormat::Odt,
+         odt("<table:table><table:table-row><table:table-cell><text:p>From: Acme</text:p><text:p>To «Name»</text:p>"
+             "</table:table-cell><table:table-cell><text:p/></table:table-cell></table:table-row><table:table-row>"
+             "<table:table-cell><text:p/></table:table-cell><table:table-cell><text:p/></table:table-cell></table:table-row>"
+             "</table:table>")},
+    };
+    for (const auto& [format, content] : templates) {
+        SCOPED_TRACE(formatSuffix(format).toStdString());
+        TemplateMerge t = TemplateMerge::fromContent(format, content);
+        t.bind(column);
+        const QStringList cells = visibleText(format, t.merge(MergeLayout::Labels, {{"Ann", ""}, {"Bo", ""}})).split(u'|');
+        ASSERT_GE(cells.size(), 4);
+        EXPECT_EQ(cells[0].split(u'\n', Qt::SkipEmptyParts), (QStringList{"From: Acme", "To Ann"}));
+        EXPECT_EQ(cells[1].split(u'\n', Qt::SkipEmptyParts), (QStringList{"From: Acme", "To Bo"}));
+        EXPECT_TRUE(cells[2].trimmed().isEmpty()) << cells[2].toStdString();
+        EXPECT_TRUE(cells[3].trimmed().isEmpty()) << cells[3].toStdString();
+        EXPECT_NO_THROW(TemplateMerge::fromContent(format, t.merge(MergeLayout::Labels, {{"Ann", ""}})));
+    }
+}
+
 TEST(TemplateMergeTest, TheShippedTemplatesReadInEveryFormat)
 {
     for (MergeLayout layout : {MergeLayout::Document, MergeLayout::Labels, MergeLayout::Envelopes})
