@@ -67,9 +67,21 @@ QString NormalizeDatePattern(const QString& text)
     return CheckWildcardValue(probe, FieldType::Date) ? text : QString();
 }
 
-QString NormalizeTimeEntry(const QString& text)
+std::optional<QDateTime> ReadTimeEntry(const QString& text)
 {
     const auto dt = ReadDateTimeText(text);
+    if (!dt || ReadTimeText(text))
+        return dt;
+    // Read as a date without a clock time, "9.30" became 30 September and
+    // the time midnight, shown and stored as "12:00 AM" for a 9:30 meant.
+    if (dt->time() == QTime(0, 0) && !text.contains(u':'))
+        return std::nullopt;
+    return dt;
+}
+
+QString NormalizeTimeEntry(const QString& text)
+{
+    const auto dt = ReadTimeEntry(text);
     return dt ? FormatMediumTime(dt->time()) : QString();
 }
 

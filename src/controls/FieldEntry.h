@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QTime>
 #include <QVariant>
+
+#include <optional>
 
 namespace tavrell::controls {
 
@@ -24,6 +27,9 @@ QString NormalizeDateEntry(const QString& text, const QDate& today);
 /// A date pattern of a list criterion: kept as typed when it reads as a
 /// date with "*" and "?" taken as 1, else "".
 QString NormalizeDatePattern(const QString& text);
+/// What a time field reads: a time, or a date with a clock time (as a
+/// date-time value is written into the box); a date alone is none.
+std::optional<QDateTime> ReadTimeEntry(const QString& text);
 /// A time or a date-time: its medium time ("02:30 PM"), or "".
 QString NormalizeTimeEntry(const QString& text);
 QString NormalizeTimePattern(const QString& text);

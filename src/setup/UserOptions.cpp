@@ -2,6 +2,7 @@
 
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
+#include "foundation/DateText.h"
 #include "foundation/DbError.h"
 #include "foundation/OptionCatalogue.h"
 #include "foundation/Options.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QTime>
 
 #include <cmath>
@@ -46,20 +46,12 @@ int flag(bool on)
     return on ? 1 : 0;
 }
 
+/// A schedule time as the planner reads it back: one the locale writes
+/// otherwise ("09.00", "오전 9:00") was stored, and every schedule then
+/// opened at the default hours instead.
 std::optional<QTime> readTime(const QString& text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    for (const QString& format : {QStringLiteral("h:mm AP"), QStringLiteral("h:mm ap"), QStringLiteral("h:mmAP"),
-                                  QStringLiteral("hh:mm"), QStringLiteral("h:mm"), QStringLiteral("h:mm:ss AP"),
-                                  QStringLiteral("hh:mm:ss"), QStringLiteral("h AP")}) {
-        const QTime time = QTime::fromString(t, format);
-        if (time.isValid())
-            return time;
-    }
-    const QTime local = QLocale().toTime(t, QLocale::ShortFormat);
-    return local.isValid() ? std::optional<QTime>(local) : std::nullopt;
+    return ReadTimeText(text.trimmed());
 }
 
 } // namespace

@@ -384,11 +384,22 @@ TEST_F(FieldForm, TimeFieldNormalises)
         {"24-hour", "14:05", "02:05 PM"},
         {"hour only", "9 am", "09:00 AM"},
         {"not a time", "lunch", ""},
+        {"a date and its time", "12/25/2026 2:30 PM", "02:30 PM"},
+        // A date alone has no time: read as 30 September, "9.30" was
+        // taken as midnight and stored as "12:00 AM".
+        {"a date alone", "9.30", ""},
+        {"a full date alone", "12/25/2026", ""},
+        {"a named date alone", "Dec 25", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(typeAndLeave(c.typed), c.shown) << c.name;
     typeAndLeave("9:15 AM");
     EXPECT_EQ(field->text().toDateTime().time(), QTime(9, 15));
+    typeWithoutLeaving("9.30");
+    EXPECT_FALSE(field->text().isValid()) << "a date alone read before the box is left";
+    field->setText(QDateTime(QDate(2026, 12, 21), QTime(0, 0)));
+    EXPECT_EQ(field->displayText(), "12:00 AM") << "a stored midnight";
+    EXPECT_EQ(field->text().toDateTime().time(), QTime(0, 0));
 }
 
 TEST_F(FieldForm, NumberLimitsAreReported)

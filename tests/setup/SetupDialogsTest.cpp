@@ -1047,12 +1047,27 @@ TEST_P(OptionsDialogTest, TheStopDialingTimeIsAWholeNumberOfSecondsOrRefused)
 // refuses it as typed under the dialog's own message.
 TEST_P(OptionsDialogTest, AScheduleTimeThatDoesNotReadIsRefusedAsTyped)
 {
-    struct Case { const char* name; controls::vText* frmOptions::*box; QString typed; QString message; };
+    struct Case {
+        const char* name;
+        controls::vText* frmOptions::*box;
+        QString typed;
+        QString message;
+        QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    };
     const Case cases[] = {
         {"start", &frmOptions::txtStartTime, "25:99", "You must enter a start time."},
         {"end", &frmOptions::txtEndTime, "abc", "You must enter an end time."},
+        // Read as 30 September, the start was stored as midnight.
+        {"a date for the start", &frmOptions::txtStartTime, "9.30", "You must enter a start time."},
+        // The locale's own way, which the schedule does not read: it opened
+        // at the default hours.
+        {"a Danish time", &frmOptions::txtEndTime, "17.00", "You must enter an end time.",
+         QLocale(QLocale::Danish, QLocale::Denmark)},
     };
+    const QLocale previous;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(previous); });
     for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
         messages.clear();
         frmOptions dialog(services());
         ASSERT_TRUE(showActive(&dialog));

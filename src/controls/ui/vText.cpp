@@ -292,7 +292,7 @@ QVariant vText::text() const
             return QVariant();
         if (m_wildcards)
             return text;
-        const auto dt = ReadDateTimeText(text);
+        const auto dt = m_type == FieldType::Time ? ReadTimeEntry(text) : ReadDateTimeText(text);
         return dt ? QVariant(*dt) : QVariant();
     }
     default:
@@ -302,7 +302,16 @@ QVariant vText::text() const
 
 void vText::setText(const QVariant& value)
 {
-    m_field->setText(value.isNull() || !value.isValid() ? QString() : VariantText(value).trimmed());
+    const bool moment = value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate
+                        || value.typeId() == QMetaType::QTime;
+    if (value.isNull() || !value.isValid())
+        m_field->setText(QString());
+    else if (m_type == FieldType::Time && moment)
+        // Its time of day: written whole, a moment at midnight reads as a
+        // date alone, which is no time.
+        m_field->setText(FormatFieldValue(value, FieldType::Time));
+    else
+        m_field->setText(VariantText(value).trimmed());
     Check();
     // Only what the user typed is shown again.
     m_dropped.clear();
@@ -423,7 +432,7 @@ bool vText::handleKey(QKeyEvent* event)
 
 bool vText::stepDateOrTime(int direction)
 {
-    const auto dt = ReadDateTimeText(m_field->text());
+    const auto dt = m_type == FieldType::Time ? ReadTimeEntry(m_field->text()) : ReadDateTimeText(m_field->text());
     if (!dt)
         return false;
     if (isDateType(m_type)) {
@@ -482,7 +491,7 @@ void vText::pickTime()
 {
     frmDate dialog(this);
     dialog.bIsDate = false;
-    if (const auto dt = ReadDateTimeText(m_field->text()))
+    if (const auto dt = ReadTimeEntry(m_field->text()))
         dialog.vTime = *dt;
     dialog.ResetTime();
     dialog.exec();
