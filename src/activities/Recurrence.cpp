@@ -11,6 +11,11 @@ namespace {
 
 constexpr int AllWeekdays = 0x7F;
 
+// The far past of every list: a list without a window begins here, and a
+// list of past-due days stops here. A start typed one key off ("1026" for
+// 2026) would otherwise list every day of ten centuries.
+const QDate FarPast(1900, 1, 1);
+
 // 1 Sunday to 7 Saturday; a day's bit in DayOfWeekMask is this less one.
 int weekdayNumber(const QDate& day) { return day.dayOfWeek() % 7 + 1; }
 
@@ -72,17 +77,16 @@ public:
     Expansion(const ReminderRec& rec, const ExpandRequest& request) : m_rec(rec)
     {
         m_today = request.today;
-        const QDate farPast(1900, 1, 1);
         m_noWindow = !request.from.isValid() && !request.to.isValid();
         if (m_noWindow) {
-            m_from = farPast;
+            m_from = FarPast;
             m_to = m_today.addYears(3);
         } else {
-            m_from = request.from.isValid() ? request.from : farPast;
+            m_from = request.from.isValid() ? request.from : FarPast;
             m_to = request.to.isValid() ? request.to : QDate(m_today.year() + 1, 1, 1);
         }
         m_pastMode = request.tagged || (request.oldTasks && rec.IsTask) || (request.oldTimed && !rec.IsTask);
-        m_first = m_pastMode ? rec.SeriesStart : std::max(rec.SeriesStart, m_from);
+        m_first = std::max(rec.SeriesStart, m_pastMode ? FarPast : m_from);
         m_hasEnd = rec.RHasEnd && rec.REndDate.isValid();
         m_last = m_hasEnd && rec.REndDate < m_to ? rec.REndDate : m_to;
         // A timed series listed among to-dos only keeps its past day out of a one-day window.
@@ -108,7 +112,7 @@ public:
     bool offer(const QDate& day)
     {
         const bool done = m_rec.status == 100 || std::binary_search(m_done.begin(), m_done.end(), day.toJulianDay());
-        const bool pastDue = m_pastMode && day < m_today && !done;
+        const bool pastDue = m_pastMode && FarPast <= day && day < m_today && !done;
         const bool inWindow = m_from <= day && day <= m_last && !(m_oneDayTimedAmongTasks && day == m_from);
         if (!(pastDue || inWindow) || (m_hasEnd && day > m_rec.REndDate))
             return false;

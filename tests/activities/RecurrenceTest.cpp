@@ -192,6 +192,28 @@ TEST(Recurrence, HalfOpenWindows)
     EXPECT_EQ(days(upTo), QStringList({"2026-12-28", "2026-12-29"}));
 }
 
+TEST(Recurrence, PastDueDaysStopAtTheFarPast)
+{
+    // A start typed as 16 December 1026 for 2026, listed with its past-due days:
+    // its unfinished days run back to 1900 only, still on the series' own beat.
+    ReminderRec yearly = series(RecurrenceType::YearlyByDate, d(1026, 12, 16), 4);
+    yearly.MonthOfYear = 11;
+    yearly.DayOfMonth = 16;
+    ReminderRec daily = series(RecurrenceType::Daily, d(1026, 12, 16), 7);
+    ExpandRequest tagged = window(d(2026, 6, 1), d(2026, 6, 30));
+    tagged.tagged = true;
+    const auto years = ExpandRecurrence(yearly, tagged);
+    ASSERT_FALSE(years.isEmpty());
+    EXPECT_EQ(years.first().StartD, d(1902, 12, 16));
+    EXPECT_EQ(years.last().StartD, d(2022, 12, 16));
+    const auto weeks = ExpandRecurrence(daily, tagged);
+    ASSERT_FALSE(weeks.isEmpty());
+    EXPECT_GE(weeks.first().StartD, d(1900, 1, 1));
+    EXPECT_LT(weeks.first().StartD, d(1900, 1, 8));
+    EXPECT_EQ(d(1026, 12, 16).daysTo(weeks.first().StartD) % 7, 0);
+    EXPECT_EQ(weeks.last().StartD, d(2026, 6, 27));
+}
+
 TEST(Recurrence, WeekOfMonth)
 {
     struct W { int day; int expected; };
