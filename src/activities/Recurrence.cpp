@@ -86,7 +86,7 @@ public:
             m_to = request.to.isValid() ? request.to : QDate(m_today.year() + 1, 1, 1);
         }
         m_pastMode = request.tagged || (request.oldTasks && rec.IsTask) || (request.oldTimed && !rec.IsTask);
-        m_first = std::max(rec.SeriesStart, m_pastMode ? FarPast : m_from);
+        m_first = std::max(rec.SeriesStart, m_pastMode ? std::min(FarPast, m_from) : m_from);
         m_hasEnd = rec.RHasEnd && rec.REndDate.isValid();
         m_last = m_hasEnd && rec.REndDate < m_to ? rec.REndDate : m_to;
         // A timed series listed among to-dos only keeps its past day out of a one-day window.
