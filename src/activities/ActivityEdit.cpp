@@ -88,20 +88,23 @@ void takeOwnAlarmWrites(const ActivityContext& ctx, shell::RecordSnapshot& snaps
     }
 }
 
-enum class LinkGone { None, Contact, Project };
+enum class LinkGone { None, Contact, Project, List };
 
-/// Whether the new activity's contact or project was deleted (at another
-/// workstation) since the editor's OK found it there: read in the write's
-/// transaction, and on a server held until it ends, so that a delete under
-/// way ends first and one that comes later waits for the write and takes
-/// the activity with it. Written for nobody, it would stand on no
-/// contact's list and no project's plan.
+/// Whether the new activity's contact, project or marketing list was
+/// deleted (at another workstation) since the editor's OK found it there:
+/// read in the write's transaction, and on a server held until it ends, so
+/// that a delete under way ends first and one that comes later waits for
+/// the write and takes the activity with it. Written for nobody, it would
+/// stand on no contact's list and no project's plan; for a list gone, in a
+/// plan that no list shows and whose delete has passed.
 LinkGone linkGone(DBase& db, const ReminderRec& rec)
 {
     if (rec.client_id != 0 && !HoldRowNow(db, "clients", rec.client_id))
         return LinkGone::Contact;
     if (rec.accid != 0 && !HoldRowNow(db, "files", rec.accid))
         return LinkGone::Project;
+    if (rec.listid != 0 && !HoldRowNow(db, "lists", rec.listid))
+        return LinkGone::List;
     return LinkGone::None;
 }
 
@@ -154,6 +157,11 @@ std::optional<ReminderRec> AddActivity(const ActivityContext& ctx, ActivityEdito
             if (gone == LinkGone::Contact) {
                 AppMsgBox(contactGoneText(), vbOKOnly | vbExclamation);
                 rec.client_id = 0;
+            } else if (gone == LinkGone::List) {
+                AppMsgBox(QStringLiteral("The list no longer exists."), vbOKOnly | vbExclamation);
+                // Its phases went with it.
+                rec.listid = 0;
+                rec.listpar = 0;
             } else {
                 AppMsgBox(QStringLiteral("Either this ") + QLatin1String(Vocabulary::ProjectTerm)
                               + QStringLiteral(" has been deleted or you do not have access to the information."),
