@@ -108,6 +108,14 @@ LinkGone linkGone(DBase& db, const ReminderRec& rec)
     return LinkGone::None;
 }
 
+/// The marketing list an activity was moved to, found deleted in the write.
+struct ListGone {};
+
+QString listGoneText()
+{
+    return QStringLiteral("The list no longer exists.");
+}
+
 } // namespace
 
 std::optional<ReminderRec> AddActivity(const ActivityContext& ctx, ActivityEditor& editor, const NewActivity& request)
@@ -158,7 +166,7 @@ std::optional<ReminderRec> AddActivity(const ActivityContext& ctx, ActivityEdito
                 AppMsgBox(contactGoneText(), vbOKOnly | vbExclamation);
                 rec.client_id = 0;
             } else if (gone == LinkGone::List) {
-                AppMsgBox(QStringLiteral("The list no longer exists."), vbOKOnly | vbExclamation);
+                AppMsgBox(listGoneText(), vbOKOnly | vbExclamation);
                 // Its phases went with it.
                 rec.listid = 0;
                 rec.listpar = 0;
@@ -182,6 +190,7 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
     ReadReminderRec(rec, items);
     const int formerOwner = rec.userid;
     const int formerContact = rec.client_id;
+    const int formerList = rec.listid;
     const ActivityPermission permission = CheckActivityAccess(ctx.session, rec);
     if (!permission.ownerVisible) {
         ShowActivityRefusal(ctx.session, permission);
@@ -206,6 +215,9 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
                 // found it: the activity would stand on no one's list.
                 if (rec.client_id != formerContact)
                     requireContactNow(ctx.db, rec.client_id);
+                // Likewise a list: its plan would be gone with it.
+                if (rec.listid != formerList && rec.listid != 0 && !HoldRowNow(ctx.db, "lists", rec.listid))
+                    throw ListGone{};
                 rs.Edit();
                 WriteReminderRec(rs, rec);
                 rs.Update();
@@ -222,6 +234,13 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
             // The editor comes back without it, for another or none.
             AppMsgBox(contactGoneText(), vbOKOnly | vbExclamation);
             rec.client_id = 0;
+            continue;
+        } catch (const ListGone&) {
+            if (items.editPending())
+                items.CancelUpdate();
+            AppMsgBox(listGoneText(), vbOKOnly | vbExclamation);
+            rec.listid = 0;
+            rec.listpar = 0;
             continue;
         } catch (const DbError& e) {
             if (items.editPending())

@@ -509,6 +509,32 @@ TEST_P(ActivityCommandsTest, AddForAContactProjectOrListDeletedMeanwhileWritesNo
     }
 }
 
+// An activity moved into the plan of a list deleted at another workstation
+// after the editor found it: the activity stays where it was; the user is
+// told and the editor comes back without the list and its phase.
+TEST_P(ActivityCommandsTest, EditIntoAListDeletedMeanwhileWritesNothingAndAsksAgain)
+{
+    const int activity = add({.text = "call"});
+    const int list = int(db().insertReturningKey(
+        "INSERT INTO lists (ListName, ListType, UserID, Total, numtabls) VALUES ('Seminar', 0, 1, 0, 0)", {}));
+    const int phase = int(db().insertReturningKey(
+        "INSERT INTO reminder (userid, listid, isphase, theText) VALUES (1, ?, 2, 'Invite')", {list}));
+    ScriptedEditor editor;
+    editor.steps << [&](ReminderRec& r) {
+        r.listid = list;
+        r.listpar = phase;
+        db().Execute("DELETE FROM lists WHERE id = ?", {list});
+        return true;
+    };
+    auto rs = db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {activity});
+    EXPECT_EQ(EditActivity(ctx(), editor, *rs, WhereFrom::Ordinary), EditOutcome::Unchanged);
+    EXPECT_EQ(m_messages.texts(), QStringList{"The list no longer exists."});
+    ASSERT_EQ(editor.shown.size(), 2) << "the editor comes back";
+    EXPECT_EQ(editor.shown[1].listid, 0);
+    EXPECT_EQ(editor.shown[1].listpar, 0);
+    EXPECT_EQ(db().scalar("SELECT listid FROM reminder WHERE id = ?", {activity}).toInt(), 0) << "nothing written";
+}
+
 // The other writes for a contact: one deleted at another workstation after
 // the check that found it is not left rows that belong to nobody. Each is
 // refused in its write's transaction with the message of a contact gone.
