@@ -88,21 +88,32 @@ void takeOwnAlarmWrites(const ActivityContext& ctx, shell::RecordSnapshot& snaps
     }
 }
 
-enum class LinkGone { None, Contact, Project };
+enum class LinkGone { None, Contact, Project, List };
 
-/// Whether the new activity's contact or project was deleted (at another
-/// workstation) since the editor's OK found it there: read in the write's
-/// transaction, and on a server held until it ends, so that a delete under
-/// way ends first and one that comes later waits for the write and takes
-/// the activity with it. Written for nobody, it would stand on no
-/// contact's list and no project's plan.
+/// Whether the new activity's contact, project or marketing list was
+/// deleted (at another workstation) since the editor's OK found it there:
+/// read in the write's transaction, and on a server held until it ends, so
+/// that a delete under way ends first and one that comes later waits for
+/// the write and takes the activity with it. Written for nobody, it would
+/// stand on no contact's list and no project's plan; for a list gone, in a
+/// plan that no list shows and whose delete has passed.
 LinkGone linkGone(DBase& db, const ReminderRec& rec)
 {
     if (rec.client_id != 0 && !HoldRowNow(db, "clients", rec.client_id))
         return LinkGone::Contact;
     if (rec.accid != 0 && !HoldRowNow(db, "files", rec.accid))
         return LinkGone::Project;
+    if (rec.listid != 0 && !HoldRowNow(db, "lists", rec.listid))
+        return LinkGone::List;
     return LinkGone::None;
+}
+
+/// The marketing list an activity was moved to, found deleted in the write.
+struct ListGone {};
+
+QString listGoneText()
+{
+    return QStringLiteral("The list no longer exists.");
 }
 
 } // namespace
@@ -154,6 +165,11 @@ std::optional<ReminderRec> AddActivity(const ActivityContext& ctx, ActivityEdito
             if (gone == LinkGone::Contact) {
                 AppMsgBox(contactGoneText(), vbOKOnly | vbExclamation);
                 rec.client_id = 0;
+            } else if (gone == LinkGone::List) {
+                AppMsgBox(listGoneText(), vbOKOnly | vbExclamation);
+                // Its phases went with it.
+                rec.listid = 0;
+                rec.listpar = 0;
             } else {
                 AppMsgBox(QStringLiteral("Either this ") + QLatin1String(Vocabulary::ProjectTerm)
                               + QStringLiteral(" has been deleted or you do not have access to the information."),
@@ -174,6 +190,7 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
     ReadReminderRec(rec, items);
     const int formerOwner = rec.userid;
     const int formerContact = rec.client_id;
+    const int formerList = rec.listid;
     const ActivityPermission permission = CheckActivityAccess(ctx.session, rec);
     if (!permission.ownerVisible) {
         ShowActivityRefusal(ctx.session, permission);
@@ -198,6 +215,9 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
                 // found it: the activity would stand on no one's list.
                 if (rec.client_id != formerContact)
                     requireContactNow(ctx.db, rec.client_id);
+                // Likewise a list: its plan would be gone with it.
+                if (rec.listid != formerList && rec.listid != 0 && !HoldRowNow(ctx.db, "lists", rec.listid))
+                    throw ListGone{};
                 rs.Edit();
                 WriteReminderRec(rs, rec);
                 rs.Update();
@@ -214,6 +234,13 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
             // The editor comes back without it, for another or none.
             AppMsgBox(contactGoneText(), vbOKOnly | vbExclamation);
             rec.client_id = 0;
+            continue;
+        } catch (const ListGone&) {
+            if (items.editPending())
+                items.CancelUpdate();
+            AppMsgBox(listGoneText(), vbOKOnly | vbExclamation);
+            rec.listid = 0;
+            rec.listpar = 0;
             continue;
         } catch (const DbError& e) {
             if (items.editPending())

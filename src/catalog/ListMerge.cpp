@@ -8,6 +8,8 @@
 #include "foundation/RecSet.h"
 #include "foundation/Schema.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace tavrell::catalog {
@@ -24,7 +26,7 @@ int ListMerge::SplitCount(int total, int largestSize)
 }
 
 // Adds a list without conditions of the source list's type with the output
-// columns of `fieldSources` (each field name once) and returns its id.
+// columns of `fieldSources` (each field of a table once) and returns its id.
 qint32 ListMerge::addList(qint32 sourceList, const QList<qint32>& fieldSources, const QString& name)
 {
     const QVariant type = m_db.scalar(QStringLiteral("SELECT ListType FROM lists WHERE id = ?"), {sourceList});
@@ -36,17 +38,25 @@ qint32 ListMerge::addList(qint32 sourceList, const QList<qint32>& fieldSources, 
     // The kind's own tables rather than its main table alone, so that the
     // stored text names a FROM part and reads back as a list of its kind.
     def.tableFlags = ListKindFlags(listType);
+    // Two tables may give fields of one name (a personal and a financial
+    // user field, an account's id and its contact's): each is a column of
+    // its own, kept by place as the wizard keeps them.
+    QSet<QString> taken;
     for (qint32 source : fieldSources) {
         auto rows = m_db.OpenRecordset(QStringLiteral("SELECT * FROM listflds WHERE lstfdtyp = 1 AND ListId = ? ORDER BY idx, id"),
                                        {source});
         for (; !rows->eof(); rows->MoveNext()) {
+            const QString table = rows->Cols(QStringLiteral("TablName")).toString();
             const QString field = rows->Cols(QStringLiteral("FldName")).toString();
-            if (def.outputFields.GetField(field))
+            const QString key = (table + u'.' + field).toCaseFolded();
+            if (taken.contains(key))
                 continue;
+            taken.insert(key);
             def.outputFields.AddField(field, rows->Cols(QStringLiteral("flddesc")).toString(),
                                       rows->Cols(QStringLiteral("fldtype")).toInt(),
-                                      {.table = rows->Cols(QStringLiteral("TablName")).toString(),
-                                       .subType = rows->Cols(QStringLiteral("SubType")).toInt()});
+                                      {.table = table,
+                                       .subType = rows->Cols(QStringLiteral("SubType")).toInt(),
+                                       .useDefaultIndex = true});
         }
     }
     const QString sql = ListQueryBuilder(m_dictionary, m_db.schema()).BuildCriteriaSQL(def).sql;

@@ -203,6 +203,10 @@ void ListStore::DeleteListFields(qint32 listId)
 void ListStore::DeleteList(qint32 listId)
 {
     DBase::Transaction t(m_db);
+    // The list's row first: an activity being added to its plan (which holds
+    // the row while it writes) lands before the plan is deleted and goes with it.
+    if (m_db.engine() == Engine::PostgreSQL)
+        m_db.scalar(QStringLiteral("SELECT id FROM lists WHERE id = ? FOR UPDATE"), {listId});
     // The list's marketing plan goes with it, as a project's plan goes with the project.
     m_db.Execute(QStringLiteral("DELETE FROM reminder WHERE listid = ?"), {listId});
     m_db.Execute(QStringLiteral("DELETE FROM listudf WHERE id = ?"), {listId});

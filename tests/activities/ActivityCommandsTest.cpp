@@ -459,43 +459,80 @@ TEST_P(ActivityCommandsTest, AddTakesTheInsertsIdAndStampsAfterTheWrite)
     EXPECT_EQ(count("reminder"), rows);
 }
 
-// The contact or project of a new activity deleted at another workstation
-// after the editor's OK found it there: no activity is written for nobody;
-// the user is told and the editor comes back without it.
-TEST_P(ActivityCommandsTest, AddForAContactOrProjectDeletedMeanwhileWritesNothingAndAsksAgain)
+// The contact, project or marketing list of a new activity deleted at
+// another workstation after the editor's OK found it there: no activity is
+// written for nobody or for a plan that is gone; the user is told and the
+// editor comes back without it.
+TEST_P(ActivityCommandsTest, AddForAContactProjectOrListDeletedMeanwhileWritesNothingAndAsksAgain)
 {
-    const int contact = int(db().insertReturningKey("INSERT INTO clients (Name, userid) VALUES (?, 1)", {"Ann Smith"}));
-    const int project = int(db().insertReturningKey("INSERT INTO files (intype, ownerid, accnum) VALUES (1, ?, 'P-1')", {contact}));
     struct Case {
         const char* name;
         const char* deletion;
-        int id;
         QString told;
     };
     const Case cases[] = {
-        {"project", "DELETE FROM files WHERE id = ?", project,
+        {"project", "DELETE FROM files WHERE id = ?",
          "Either this Project has been deleted or you do not have access to the information."},
-        {"contact", "DELETE FROM clients WHERE id = ?", contact,
+        {"contact", "DELETE FROM clients WHERE id = ?",
          "Either this contact has been deleted or you do not have access to his/her information."},
+        {"list", "DELETE FROM lists WHERE id = ?", "The list no longer exists."},
     };
     for (const Case& c : cases) {
+        const int contact = int(db().insertReturningKey("INSERT INTO clients (Name, userid) VALUES (?, 1)", {"Ann Smith"}));
+        const int project
+            = int(db().insertReturningKey("INSERT INTO files (intype, ownerid, accnum) VALUES (1, ?, 'P-1')", {contact}));
+        const int list = int(db().insertReturningKey(
+            "INSERT INTO lists (ListName, ListType, UserID, Total, numtabls) VALUES ('Seminar', 0, 1, 0, 0)", {}));
+        const int phase = int(db().insertReturningKey(
+            "INSERT INTO reminder (userid, listid, isphase, theText) VALUES (1, ?, 2, 'Invite')", {list}));
+        const QByteArray gone(c.name);
+        const int deleted = gone == "contact" ? contact : gone == "project" ? project : list;
         m_messages.clear();
         ScriptedEditor editor;
         editor.steps << [&](ReminderRec& r) {
             r.theText = "typed";
-            db().Execute(c.deletion, {c.id});
+            r.listpar = phase;
+            db().Execute(c.deletion, {deleted});
             return true;
         };
         const int rows = count("reminder");
-        EXPECT_FALSE(AddActivity(ctx(), editor, {.day = Today, .contactId = contact, .projectId = project})) << c.name;
+        EXPECT_FALSE(AddActivity(ctx(), editor, {.day = Today, .contactId = contact, .projectId = project, .listId = list}))
+            << c.name;
         EXPECT_EQ(count("reminder"), rows) << c.name;
         EXPECT_EQ(m_messages.texts(), QStringList{c.told}) << c.name;
         ASSERT_EQ(editor.shown.size(), 2) << c.name;
         EXPECT_EQ(editor.shown[1].theText, "typed") << c.name;
-        const bool contactGone = QByteArray(c.name) == "contact";
-        EXPECT_EQ(editor.shown[1].client_id, contactGone ? 0 : contact) << c.name;
-        EXPECT_EQ(editor.shown[1].accid, contactGone ? project : 0) << c.name;
+        EXPECT_EQ(editor.shown[1].client_id, gone == "contact" ? 0 : contact) << c.name;
+        EXPECT_EQ(editor.shown[1].accid, gone == "project" ? 0 : project) << c.name;
+        EXPECT_EQ(editor.shown[1].listid, gone == "list" ? 0 : list) << c.name;
+        EXPECT_EQ(editor.shown[1].listpar, gone == "list" ? 0 : phase) << c.name << ": the phase went with its list";
     }
+}
+
+// An activity moved into the plan of a list deleted at another workstation
+// after the editor found it: the activity stays where it was; the user is
+// told and the editor comes back without the list and its phase.
+TEST_P(ActivityCommandsTest, EditIntoAListDeletedMeanwhileWritesNothingAndAsksAgain)
+{
+    const int activity = add({.text = "call"});
+    const int list = int(db().insertReturningKey(
+        "INSERT INTO lists (ListName, ListType, UserID, Total, numtabls) VALUES ('Seminar', 0, 1, 0, 0)", {}));
+    const int phase = int(db().insertReturningKey(
+        "INSERT INTO reminder (userid, listid, isphase, theText) VALUES (1, ?, 2, 'Invite')", {list}));
+    ScriptedEditor editor;
+    editor.steps << [&](ReminderRec& r) {
+        r.listid = list;
+        r.listpar = phase;
+        db().Execute("DELETE FROM lists WHERE id = ?", {list});
+        return true;
+    };
+    auto rs = db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {activity});
+    EXPECT_EQ(EditActivity(ctx(), editor, *rs, WhereFrom::Ordinary), EditOutcome::Unchanged);
+    EXPECT_EQ(m_messages.texts(), QStringList{"The list no longer exists."});
+    ASSERT_EQ(editor.shown.size(), 2) << "the editor comes back";
+    EXPECT_EQ(editor.shown[1].listid, 0);
+    EXPECT_EQ(editor.shown[1].listpar, 0);
+    EXPECT_EQ(db().scalar("SELECT listid FROM reminder WHERE id = ?", {activity}).toInt(), 0) << "nothing written";
 }
 
 // The other writes for a contact: one deleted at another workstation after

@@ -785,6 +785,42 @@ TEST_P(ListStoreTest, MergesAndSplits)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM lists").toInt(), before) << "a merge with a deleted list writes nothing";
 }
 
+TEST_P(ListStoreTest, SplitsAndMergesKeepColumnsOfOneNameFromTwoTables)
+{
+    // A personal and a financial user field are both "udf1": each is a
+    // column of its own, and a new list made from the list shows both.
+    const auto addColumns = [&](qint32 list, const QList<QStringList>& columns) {
+        int idx = 0;
+        for (const QStringList& c : columns)
+            db().Execute("INSERT INTO listflds (ListId, lstfdtyp, idx, TablName, FldName, SubType, flddesc, fldtype) "
+                         "VALUES (?, 1, ?, ?, ?, -1, ?, 0)",
+                         {list, ++idx, c[0], c[1], c[2]});
+    };
+    const auto columnsOf = [&](qint32 list) {
+        QStringList out;
+        auto rs = db().OpenRecordset("SELECT TablName, FldName FROM listflds WHERE lstfdtyp = 1 AND ListId = ? ORDER BY idx",
+                                     {list});
+        for (; !rs->eof(); rs->MoveNext())
+            out << rs->Cols("TablName").toString() + u'.' + rs->Cols("FldName").toString();
+        return out;
+    };
+    const qint32 a = addList("Hobbies", 0, {1, 2, 3, 4});
+    addColumns(a, {{"clients", "Surname", "Last Name"}, {"clntudf", "udf1", "Hobby"}, {"clntudf2", "udf1", "Risk"}});
+    const qint32 b = addList("Others", 0, {5});
+    addColumns(b, {{"CLIENTS", "surname", "Last Name"}, {"clntudf2", "udf1", "Risk"}, {"clntudf2", "udf2", "Goal"}});
+
+    ListMerge merge(db(), t.dd);
+    const QStringList own{"clients.Surname", "clntudf.udf1", "clntudf2.udf1"};
+    ASSERT_TRUE(merge.SplitList(a, 2, ListMerge::SplitCount(4, 2)));
+    for (int n = 1; n <= 2; ++n)
+        EXPECT_EQ(columnsOf(db().scalar("SELECT id FROM lists WHERE ListName = ?", {QStringLiteral("Split %1: Hobbies").arg(n)})
+                                .toInt()),
+                  own);
+    EXPECT_EQ(columnsOf(merge.SplitListByStatus(a, 0)), own);
+    // The same field in both lists once, however its names are written.
+    EXPECT_EQ(columnsOf(merge.MergeLists(a, b, "Both")), (QStringList{"clients.Surname", "clntudf.udf1", "clntudf2.udf1", "clntudf2.udf2"}));
+}
+
 TEST_P(ListStoreTest, MemberRowsInBatchesWithStatuses)
 {
     QList<qint32> ids;
