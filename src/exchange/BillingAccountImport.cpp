@@ -33,7 +33,10 @@ BillingAccountImporter::BillingAccountImporter(const ImportOptions& options, Val
 
 QStringList BillingAccountImporter::write(DBase& db, const QList<ImportRecord>& records, const FieldMap& map)
 {
-    if (m_options.hasRight && !m_options.hasRight(Right::BillingAccounts))
+    // The billing view adds an account only with the right to create them;
+    // an import is no way around it.
+    const auto allowed = [&](Right right) { return !m_options.hasRight || m_options.hasRight(right); };
+    if (!allowed(Right::BillingAccounts) || !allowed(Right::CreateDeleteBillingAccounts))
         return refusedRecords(records, QStringLiteral("You do not have the right to add billing accounts."));
     QStringList lines;
     const QList<ContactOutcome> contacts = m_contacts.importContacts(db, records, map);

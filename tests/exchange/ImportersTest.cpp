@@ -596,6 +596,43 @@ TEST_P(ImportersTest, BillingAccountsWithTheirOpeningRows)
     }
 }
 
+TEST_P(ImportersTest, BillingAccountsNeedTheRightToCreateThem)
+{
+    // The billing view adds an account only with "Create/Delete Billing
+    // Accounts"; an import without it writes nothing, its contacts included.
+    struct Case {
+        const char* name;
+        Right lacking;    // Right(-1): every right held
+        bool imported;
+    };
+    const Case cases[] = {
+        {"every right", Right(-1), true},
+        {"no billing right", Right::BillingAccounts, false},
+        {"no right to create billing accounts", Right::CreateDeleteBillingAccounts, false},
+    };
+    for (const Case& c : cases) {
+        db().Execute(QStringLiteral("DELETE FROM invoice"));
+        db().Execute(QStringLiteral("DELETE FROM files WHERE intype = 3"));
+        db().Execute(QStringLiteral("DELETE FROM clients WHERE Name = 'Rights Client'"));
+        ImportOptions o = options();
+        o.hasRight = [&](Right right) { return right != c.lacking; };
+        BillingAccountImporter writer(o);
+        const QStringList lines = run(ImportExportMode::ImportBillingAccounts,
+                                      QStringLiteral("Full Name,Billing Account Name/#,Opening Balance\n"
+                                                     "Rights Client,BA-R,100\n"),
+                                      writer);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE intype = 3 AND accnum = 'BA-R'")), c.imported ? 1 : 0)
+            << c.name;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM invoice")), c.imported ? 1 : 0) << c.name;
+        EXPECT_EQ(idsNamed(QStringLiteral("Rights Client")).isEmpty(), !c.imported) << c.name;
+        if (!c.imported) {
+            EXPECT_EQ(lines.value(0), QStringLiteral("1.  UNABLE TO IMPORT/UPDATE RECORD.  YOU DO NOT HAVE THE RIGHT TO ADD "
+                                                     "BILLING ACCOUNTS."))
+                << c.name << ": " << lines.join(u'\n').toStdString();
+        }
+    }
+}
+
 TEST_P(ImportersTest, OpeningAmountsReadAsTheRegionalSettingsWriteThem)
 {
     // A decimal comma is no thousands separator: under settings with a
