@@ -110,10 +110,18 @@ LinkGone linkGone(DBase& db, const ReminderRec& rec)
 
 /// The marketing list an activity was moved to, found deleted in the write.
 struct ListGone {};
+/// Likewise the project.
+struct ProjectGone {};
 
 QString listGoneText()
 {
     return QStringLiteral("The list no longer exists.");
+}
+
+QString projectGoneText()
+{
+    return QStringLiteral("Either this ") + QLatin1String(Vocabulary::ProjectTerm)
+        + QStringLiteral(" has been deleted or you do not have access to the information.");
 }
 
 } // namespace
@@ -171,9 +179,7 @@ std::optional<ReminderRec> AddActivity(const ActivityContext& ctx, ActivityEdito
                 rec.listid = 0;
                 rec.listpar = 0;
             } else {
-                AppMsgBox(QStringLiteral("Either this ") + QLatin1String(Vocabulary::ProjectTerm)
-                              + QStringLiteral(" has been deleted or you do not have access to the information."),
-                          vbOKOnly | vbExclamation);
+                AppMsgBox(projectGoneText(), vbOKOnly | vbExclamation);
                 rec.accid = 0;
             }
             continue;
@@ -191,6 +197,7 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
     const int formerOwner = rec.userid;
     const int formerContact = rec.client_id;
     const int formerList = rec.listid;
+    const int formerProject = rec.accid;
     const ActivityPermission permission = CheckActivityAccess(ctx.session, rec);
     if (!permission.ownerVisible) {
         ShowActivityRefusal(ctx.session, permission);
@@ -218,6 +225,9 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
                 // Likewise a list: its plan would be gone with it.
                 if (rec.listid != formerList && rec.listid != 0 && !HoldRowNow(ctx.db, "lists", rec.listid))
                     throw ListGone{};
+                // And a project: its plan went with it.
+                if (rec.accid != formerProject && rec.accid != 0 && !HoldRowNow(ctx.db, "files", rec.accid))
+                    throw ProjectGone{};
                 rs.Edit();
                 WriteReminderRec(rs, rec);
                 rs.Update();
@@ -241,6 +251,13 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
             AppMsgBox(listGoneText(), vbOKOnly | vbExclamation);
             rec.listid = 0;
             rec.listpar = 0;
+            continue;
+        } catch (const ProjectGone&) {
+            if (items.editPending())
+                items.CancelUpdate();
+            AppMsgBox(projectGoneText(), vbOKOnly | vbExclamation);
+            rec.accid = 0;
+            rec.projpar = 0;
             continue;
         } catch (const DbError& e) {
             if (items.editPending())

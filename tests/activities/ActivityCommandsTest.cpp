@@ -535,6 +535,30 @@ TEST_P(ActivityCommandsTest, EditIntoAListDeletedMeanwhileWritesNothingAndAsksAg
     EXPECT_EQ(db().scalar("SELECT listid FROM reminder WHERE id = ?", {activity}).toInt(), 0) << "nothing written";
 }
 
+TEST_P(ActivityCommandsTest, EditIntoAProjectDeletedMeanwhileWritesNothingAndAsksAgain)
+{
+    const int activity = add({.text = "call"});
+    const int project = int(db().insertReturningKey("INSERT INTO files (intype, ownerid, accnum) VALUES (1, 0, 'P-1')", {}));
+    const int phase = int(db().insertReturningKey(
+        "INSERT INTO reminder (userid, accid, isphase, theText) VALUES (1, ?, 1, 'Pack')", {project}));
+    ScriptedEditor editor;
+    editor.steps << [&](ReminderRec& r) {
+        r.accid = project;
+        r.projpar = phase;
+        db().Execute("DELETE FROM reminder WHERE accid = ?", {project});
+        db().Execute("DELETE FROM files WHERE id = ?", {project});
+        return true;
+    };
+    auto rs = db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {activity});
+    EXPECT_EQ(EditActivity(ctx(), editor, *rs, WhereFrom::Ordinary), EditOutcome::Unchanged);
+    EXPECT_EQ(m_messages.texts(),
+              QStringList{"Either this Project has been deleted or you do not have access to the information."});
+    ASSERT_EQ(editor.shown.size(), 2) << "the editor comes back";
+    EXPECT_EQ(editor.shown[1].accid, 0);
+    EXPECT_EQ(editor.shown[1].projpar, 0);
+    EXPECT_EQ(db().scalar("SELECT accid FROM reminder WHERE id = ?", {activity}).toInt(), 0) << "nothing written";
+}
+
 // The other writes for a contact: one deleted at another workstation after
 // the check that found it is not left rows that belong to nobody. Each is
 // refused in its write's transaction with the message of a contact gone.
