@@ -108,20 +108,36 @@ LinkGone linkGone(DBase& db, const ReminderRec& rec)
     return LinkGone::None;
 }
 
-/// The marketing list an activity was moved to, found deleted in the write.
-struct ListGone {};
-/// Likewise the project.
-struct ProjectGone {};
+/// The marketing list or project an activity was moved to, found deleted
+/// in the write.
+struct PlanGone {
+    LinkGone what;
+};
 
-QString listGoneText()
+/// Says that the activity's link `gone` was deleted meanwhile and leaves it
+/// out: the editor comes back without it, for another or none.
+void dropGoneLink(ReminderRec& rec, LinkGone gone)
 {
-    return QStringLiteral("The list no longer exists.");
-}
-
-QString projectGoneText()
-{
-    return QStringLiteral("Either this ") + QLatin1String(Vocabulary::ProjectTerm)
-        + QStringLiteral(" has been deleted or you do not have access to the information.");
+    switch (gone) {
+    case LinkGone::None: return;
+    case LinkGone::Contact:
+        AppMsgBox(contactGoneText(), vbOKOnly | vbExclamation);
+        rec.client_id = 0;
+        return;
+    case LinkGone::List:
+        AppMsgBox(QStringLiteral("The list no longer exists."), vbOKOnly | vbExclamation);
+        // Its phases went with it.
+        rec.listid = 0;
+        rec.listpar = 0;
+        return;
+    case LinkGone::Project:
+        AppMsgBox(QStringLiteral("Either this ") + QLatin1String(Vocabulary::ProjectTerm)
+                      + QStringLiteral(" has been deleted or you do not have access to the information."),
+                  vbOKOnly | vbExclamation);
+        rec.accid = 0;
+        rec.projpar = 0;
+        return;
+    }
 }
 
 } // namespace
@@ -169,19 +185,7 @@ std::optional<ReminderRec> AddActivity(const ActivityContext& ctx, ActivityEdito
             continue;
         }
         if (gone != LinkGone::None) {
-            // The editor comes back without it, for another or none.
-            if (gone == LinkGone::Contact) {
-                AppMsgBox(contactGoneText(), vbOKOnly | vbExclamation);
-                rec.client_id = 0;
-            } else if (gone == LinkGone::List) {
-                AppMsgBox(listGoneText(), vbOKOnly | vbExclamation);
-                // Its phases went with it.
-                rec.listid = 0;
-                rec.listpar = 0;
-            } else {
-                AppMsgBox(projectGoneText(), vbOKOnly | vbExclamation);
-                rec.accid = 0;
-            }
+            dropGoneLink(rec, gone);
             continue;
         }
         ctx.stamps.SetDataChanged(ChangeKind::Schedule);
@@ -224,10 +228,10 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
                     requireContactNow(ctx.db, rec.client_id);
                 // Likewise a list: its plan would be gone with it.
                 if (rec.listid != formerList && rec.listid != 0 && !HoldRowNow(ctx.db, "lists", rec.listid))
-                    throw ListGone{};
+                    throw PlanGone{LinkGone::List};
                 // And a project: its plan went with it.
                 if (rec.accid != formerProject && rec.accid != 0 && !HoldRowNow(ctx.db, "files", rec.accid))
-                    throw ProjectGone{};
+                    throw PlanGone{LinkGone::Project};
                 rs.Edit();
                 WriteReminderRec(rs, rec);
                 rs.Update();
@@ -241,23 +245,12 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
         } catch (const ContactGone&) {
             if (items.editPending())
                 items.CancelUpdate();
-            // The editor comes back without it, for another or none.
-            AppMsgBox(contactGoneText(), vbOKOnly | vbExclamation);
-            rec.client_id = 0;
+            dropGoneLink(rec, LinkGone::Contact);
             continue;
-        } catch (const ListGone&) {
+        } catch (const PlanGone& gone) {
             if (items.editPending())
                 items.CancelUpdate();
-            AppMsgBox(listGoneText(), vbOKOnly | vbExclamation);
-            rec.listid = 0;
-            rec.listpar = 0;
-            continue;
-        } catch (const ProjectGone&) {
-            if (items.editPending())
-                items.CancelUpdate();
-            AppMsgBox(projectGoneText(), vbOKOnly | vbExclamation);
-            rec.accid = 0;
-            rec.projpar = 0;
+            dropGoneLink(rec, gone.what);
             continue;
         } catch (const DbError& e) {
             if (items.editPending())

@@ -485,6 +485,8 @@ TEST_P(ActivityCommandsTest, AddForAContactProjectOrListDeletedMeanwhileWritesNo
             "INSERT INTO lists (ListName, ListType, UserID, Total, numtabls) VALUES ('Seminar', 0, 1, 0, 0)", {}));
         const int phase = int(db().insertReturningKey(
             "INSERT INTO reminder (userid, listid, isphase, theText) VALUES (1, ?, 2, 'Invite')", {list}));
+        const int projectPhase = int(db().insertReturningKey(
+            "INSERT INTO reminder (userid, accid, isphase, theText) VALUES (1, ?, 1, 'Pack')", {project}));
         const QByteArray gone(c.name);
         const int deleted = gone == "contact" ? contact : gone == "project" ? project : list;
         m_messages.clear();
@@ -492,6 +494,7 @@ TEST_P(ActivityCommandsTest, AddForAContactProjectOrListDeletedMeanwhileWritesNo
         editor.steps << [&](ReminderRec& r) {
             r.theText = "typed";
             r.listpar = phase;
+            r.projpar = projectPhase;
             db().Execute(c.deletion, {deleted});
             return true;
         };
@@ -506,6 +509,8 @@ TEST_P(ActivityCommandsTest, AddForAContactProjectOrListDeletedMeanwhileWritesNo
         EXPECT_EQ(editor.shown[1].accid, gone == "project" ? 0 : project) << c.name;
         EXPECT_EQ(editor.shown[1].listid, gone == "list" ? 0 : list) << c.name;
         EXPECT_EQ(editor.shown[1].listpar, gone == "list" ? 0 : phase) << c.name << ": the phase went with its list";
+        EXPECT_EQ(editor.shown[1].projpar, gone == "project" ? 0 : projectPhase)
+            << c.name << ": the phase went with its project";
     }
 }
 
