@@ -108,12 +108,36 @@ LinkGone linkGone(DBase& db, const ReminderRec& rec)
     return LinkGone::None;
 }
 
-/// The marketing list an activity was moved to, found deleted in the write.
-struct ListGone {};
+/// The marketing list or project an activity was moved to, found deleted
+/// in the write.
+struct PlanGone {
+    LinkGone what;
+};
 
-QString listGoneText()
+/// Says that the activity's link `gone` was deleted meanwhile and leaves it
+/// out: the editor comes back without it, for another or none.
+void dropGoneLink(ReminderRec& rec, LinkGone gone)
 {
-    return QStringLiteral("The list no longer exists.");
+    switch (gone) {
+    case LinkGone::None: return;
+    case LinkGone::Contact:
+        AppMsgBox(contactGoneText(), vbOKOnly | vbExclamation);
+        rec.client_id = 0;
+        return;
+    case LinkGone::List:
+        AppMsgBox(QStringLiteral("The list no longer exists."), vbOKOnly | vbExclamation);
+        // Its phases went with it.
+        rec.listid = 0;
+        rec.listpar = 0;
+        return;
+    case LinkGone::Project:
+        AppMsgBox(QStringLiteral("Either this ") + QLatin1String(Vocabulary::ProjectTerm)
+                      + QStringLiteral(" has been deleted or you do not have access to the information."),
+                  vbOKOnly | vbExclamation);
+        rec.accid = 0;
+        rec.projpar = 0;
+        return;
+    }
 }
 
 } // namespace
@@ -161,21 +185,7 @@ std::optional<ReminderRec> AddActivity(const ActivityContext& ctx, ActivityEdito
             continue;
         }
         if (gone != LinkGone::None) {
-            // The editor comes back without it, for another or none.
-            if (gone == LinkGone::Contact) {
-                AppMsgBox(contactGoneText(), vbOKOnly | vbExclamation);
-                rec.client_id = 0;
-            } else if (gone == LinkGone::List) {
-                AppMsgBox(listGoneText(), vbOKOnly | vbExclamation);
-                // Its phases went with it.
-                rec.listid = 0;
-                rec.listpar = 0;
-            } else {
-                AppMsgBox(QStringLiteral("Either this ") + QLatin1String(Vocabulary::ProjectTerm)
-                              + QStringLiteral(" has been deleted or you do not have access to the information."),
-                          vbOKOnly | vbExclamation);
-                rec.accid = 0;
-            }
+            dropGoneLink(rec, gone);
             continue;
         }
         ctx.stamps.SetDataChanged(ChangeKind::Schedule);
@@ -191,6 +201,7 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
     const int formerOwner = rec.userid;
     const int formerContact = rec.client_id;
     const int formerList = rec.listid;
+    const int formerProject = rec.accid;
     const ActivityPermission permission = CheckActivityAccess(ctx.session, rec);
     if (!permission.ownerVisible) {
         ShowActivityRefusal(ctx.session, permission);
@@ -217,7 +228,10 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
                     requireContactNow(ctx.db, rec.client_id);
                 // Likewise a list: its plan would be gone with it.
                 if (rec.listid != formerList && rec.listid != 0 && !HoldRowNow(ctx.db, "lists", rec.listid))
-                    throw ListGone{};
+                    throw PlanGone{LinkGone::List};
+                // And a project: its plan went with it.
+                if (rec.accid != formerProject && rec.accid != 0 && !HoldRowNow(ctx.db, "files", rec.accid))
+                    throw PlanGone{LinkGone::Project};
                 rs.Edit();
                 WriteReminderRec(rs, rec);
                 rs.Update();
@@ -231,16 +245,12 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
         } catch (const ContactGone&) {
             if (items.editPending())
                 items.CancelUpdate();
-            // The editor comes back without it, for another or none.
-            AppMsgBox(contactGoneText(), vbOKOnly | vbExclamation);
-            rec.client_id = 0;
+            dropGoneLink(rec, LinkGone::Contact);
             continue;
-        } catch (const ListGone&) {
+        } catch (const PlanGone& gone) {
             if (items.editPending())
                 items.CancelUpdate();
-            AppMsgBox(listGoneText(), vbOKOnly | vbExclamation);
-            rec.listid = 0;
-            rec.listpar = 0;
+            dropGoneLink(rec, gone.what);
             continue;
         } catch (const DbError& e) {
             if (items.editPending())

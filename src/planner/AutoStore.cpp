@@ -144,6 +144,7 @@ void AutoScriptTable::LoadAutoSteps(int index)
 AutoSaveOutcome AutoScriptTable::SaveAutoScript(AutoScript& script, bool bNew)
 {
     int id = script.id;
+    int owner = script.UserID;
     {
         DBase::Transaction tx(m_db);
         std::unique_ptr<RecSet> rs =
@@ -155,8 +156,14 @@ AutoSaveOutcome AutoScriptTable::SaveAutoScript(AutoScript& script, bool bNew)
                 return AutoSaveOutcome::Deleted;
             rs->Edit();
         }
+        // Only an owner the user changed is written: another workstation may
+        // have given the script away since it was loaded, and a save of its
+        // steps would take it back.
+        const int loaded = bNew ? -1 : indexOf(script.id);
+        if (loaded >= 0 && owner == AutoScripts[loaded].UserID)
+            owner = rs->Cols(QStringLiteral("UserID")).toInt();
         rs->setCols(QStringLiteral("Title"), script.Title);
-        rs->setCols(QStringLiteral("UserID"), script.UserID);
+        rs->setCols(QStringLiteral("UserID"), owner);
         rs->setCols(QStringLiteral("startwith"), script.startwith);
         rs->setCols(QStringLiteral("Describe"), script.Describe);
         rs->Update();
@@ -176,6 +183,7 @@ AutoSaveOutcome AutoScriptTable::SaveAutoScript(AutoScript& script, bool bNew)
         tx.commit();
     }
     script.id = id;
+    script.UserID = owner;
     for (AutoStep& s : script.steps) {
         s.strfld[1].clear();
         for (int i = 2; i < 5; ++i)

@@ -53,7 +53,9 @@ public:
     void LoadAutoSteps(int index);
     /// Writes `script` (the editor's working copy) with all its steps in one
     /// transaction: a new row with `bNew`, which gives the script its id.
-    /// Steps held back at load go in again at their places. Only once the
+    /// Steps held back at load go in again at their places. An owner left as
+    /// it was loaded is not written: the stored one stays and comes back in
+    /// `script`. Only once the
     /// write committed does the copy replace the table's entry (or, new, is
     /// appended with its steps loaded); a script whose row is gone is not
     /// written again and the table keeps it as it was.

@@ -485,6 +485,8 @@ TEST_P(ActivityCommandsTest, AddForAContactProjectOrListDeletedMeanwhileWritesNo
             "INSERT INTO lists (ListName, ListType, UserID, Total, numtabls) VALUES ('Seminar', 0, 1, 0, 0)", {}));
         const int phase = int(db().insertReturningKey(
             "INSERT INTO reminder (userid, listid, isphase, theText) VALUES (1, ?, 2, 'Invite')", {list}));
+        const int projectPhase = int(db().insertReturningKey(
+            "INSERT INTO reminder (userid, accid, isphase, theText) VALUES (1, ?, 1, 'Pack')", {project}));
         const QByteArray gone(c.name);
         const int deleted = gone == "contact" ? contact : gone == "project" ? project : list;
         m_messages.clear();
@@ -492,6 +494,7 @@ TEST_P(ActivityCommandsTest, AddForAContactProjectOrListDeletedMeanwhileWritesNo
         editor.steps << [&](ReminderRec& r) {
             r.theText = "typed";
             r.listpar = phase;
+            r.projpar = projectPhase;
             db().Execute(c.deletion, {deleted});
             return true;
         };
@@ -506,6 +509,8 @@ TEST_P(ActivityCommandsTest, AddForAContactProjectOrListDeletedMeanwhileWritesNo
         EXPECT_EQ(editor.shown[1].accid, gone == "project" ? 0 : project) << c.name;
         EXPECT_EQ(editor.shown[1].listid, gone == "list" ? 0 : list) << c.name;
         EXPECT_EQ(editor.shown[1].listpar, gone == "list" ? 0 : phase) << c.name << ": the phase went with its list";
+        EXPECT_EQ(editor.shown[1].projpar, gone == "project" ? 0 : projectPhase)
+            << c.name << ": the phase went with its project";
     }
 }
 
@@ -533,6 +538,30 @@ TEST_P(ActivityCommandsTest, EditIntoAListDeletedMeanwhileWritesNothingAndAsksAg
     EXPECT_EQ(editor.shown[1].listid, 0);
     EXPECT_EQ(editor.shown[1].listpar, 0);
     EXPECT_EQ(db().scalar("SELECT listid FROM reminder WHERE id = ?", {activity}).toInt(), 0) << "nothing written";
+}
+
+TEST_P(ActivityCommandsTest, EditIntoAProjectDeletedMeanwhileWritesNothingAndAsksAgain)
+{
+    const int activity = add({.text = "call"});
+    const int project = int(db().insertReturningKey("INSERT INTO files (intype, ownerid, accnum) VALUES (1, 0, 'P-1')", {}));
+    const int phase = int(db().insertReturningKey(
+        "INSERT INTO reminder (userid, accid, isphase, theText) VALUES (1, ?, 1, 'Pack')", {project}));
+    ScriptedEditor editor;
+    editor.steps << [&](ReminderRec& r) {
+        r.accid = project;
+        r.projpar = phase;
+        db().Execute("DELETE FROM reminder WHERE accid = ?", {project});
+        db().Execute("DELETE FROM files WHERE id = ?", {project});
+        return true;
+    };
+    auto rs = db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {activity});
+    EXPECT_EQ(EditActivity(ctx(), editor, *rs, WhereFrom::Ordinary), EditOutcome::Unchanged);
+    EXPECT_EQ(m_messages.texts(),
+              QStringList{"Either this Project has been deleted or you do not have access to the information."});
+    ASSERT_EQ(editor.shown.size(), 2) << "the editor comes back";
+    EXPECT_EQ(editor.shown[1].accid, 0);
+    EXPECT_EQ(editor.shown[1].projpar, 0);
+    EXPECT_EQ(db().scalar("SELECT accid FROM reminder WHERE id = ?", {activity}).toInt(), 0) << "nothing written";
 }
 
 // The other writes for a contact: one deleted at another workstation after

@@ -16,6 +16,7 @@
 #include "support/WidgetFixture.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QRadioButton>
 #include <QRandomGenerator>
@@ -412,6 +413,38 @@ TEST(FirstRunDialogTest, PasswordsMustAgreeAndALogonIsNeeded)
     EXPECT_EQ(a.Logon, "bo");
     EXPECT_EQ(a.Password, "pw-secret");
     EXPECT_EQ(a.CompanyAddress1, "1 Main St");
+}
+
+TEST(FirstRunDialogTest, APasteAtTheLimitKeepsWholeCharacters)
+{
+    // A box cuts a paste at its limit in the middle of an emoji: the half
+    // left would be refused by the save of the office, or stored broken.
+    const QString face = QString::fromUtf8("\U0001F600");
+    FirstRunDialog d;
+    d.show();
+    struct Case {
+        const char* name;
+        QLineEdit* box;
+        int limit;
+        QString FirstRunAnswers::*answer;
+    };
+    const Case cases[] = {
+        {"name", d.txtName, 50, &FirstRunAnswers::Name},
+        {"company", d.txtCompany, 255, &FirstRunAnswers::Company},
+        {"telephone", d.txtPhone, 50, &FirstRunAnswers::CompanyPhone},
+        {"address", d.txtAddress[2], 255, &FirstRunAnswers::CompanyAddress3},
+    };
+    for (const Case& c : cases) {
+        for (const int room : {1, 2}) {
+            const QString before(c.limit - room, u'A');
+            c.box->clear();
+            QGuiApplication::clipboard()->setText(before + face);
+            QTest::keyClick(c.box, Qt::Key_V, Qt::ControlModifier);
+            const QString shown = room == 2 ? before + face : before;
+            EXPECT_EQ(c.box->text(), shown) << c.name << ", room " << room;
+            EXPECT_EQ(d.answers().*c.answer, shown) << c.name << ", room " << room;
+        }
+    }
 }
 
 TEST(FirstRunDialogTest, TheAdministratorsPasswordHasAtLeastEightCharacters)

@@ -248,6 +248,47 @@ TEST_P(AutoStoreTest, ASaveOfAScriptDeletedElsewhereSaysSoAndChangesNothing)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM autostep")).toInt(), 0);
 }
 
+TEST_P(AutoStoreTest, ASaveWritesTheOwnerOnlyWhenTheUserChangedIt)
+{
+    // Another workstation gives the script to a colleague between load and save.
+    struct Case {
+        const char* name;
+        int picked;  ///< the owner the editor holds at Finish; -1 for the one loaded
+        int stored;
+    };
+    const Case cases[] = {
+        {"owner left as loaded: the colleague keeps it", -1, Colleague},
+        {"owner changed by the user: his choice is written", MyTeam, MyTeam},
+        {"given back to all users: written", 0, 0},
+    };
+    for (const Case& c : cases) {
+        const int id = store(QStringLiteral("Owned"), ViewKind::Planner, Me,
+                             {step(AutoStepCode::Message, QStringLiteral("a"))});
+        Session session = sessionWithout();
+        AutoScriptTable table(db(), session);
+        table.LoadAutoScripts();
+        const int index = table.indexOf(id);
+        table.LoadAutoSteps(index);
+        second().Execute(QStringLiteral("UPDATE auto SET UserID = ? WHERE id = ?"), {Colleague, id});
+
+        AutoScript copy = table.AutoScripts[index];
+        copy.Title = QStringLiteral("Edited");
+        copy.steps.append(step(AutoStepCode::Message, QStringLiteral("b")));
+        if (c.picked >= 0)
+            copy.UserID = c.picked;
+        ASSERT_EQ(table.SaveAutoScript(copy, false), AutoSaveOutcome::Saved) << c.name;
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT UserID FROM auto WHERE id = ?"), {id}).toInt(), c.stored)
+            << c.name;
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT Title FROM auto WHERE id = ?"), {id}).toString(),
+                  QStringLiteral("Edited"))
+            << c.name;
+        EXPECT_EQ(storedRows(id), QStringList({"0/110:a", "1/110:b"})) << c.name;
+        EXPECT_EQ(table.script(id)->UserID, c.stored) << c.name;
+        second().Execute(QStringLiteral("DELETE FROM autostep WHERE autoid = ?"), {id});
+        second().Execute(QStringLiteral("DELETE FROM auto WHERE id = ?"), {id});
+    }
+}
+
 TEST_P(AutoStoreTest, ANewScriptIsAppendedWithItsStepsAndFoundByItsId)
 {
     store(QStringLiteral("B"), ViewKind::Planner, 0);

@@ -24,8 +24,10 @@ FirstRunDialog::FirstRunDialog(QWidget* parent) : QDialog(parent)
     auto* form = new QFormLayout;
     const auto field = [&](const QString& caption, int maxLength) {
         auto* e = new QLineEdit(this);
-        if (maxLength > 0)
+        if (maxLength > 0) {
             e->setMaxLength(maxLength);
+            KeepWholeCharacters(e);
+        }
         if (caption.isEmpty()) {
             form->addRow(QString(), e);
             return e;
