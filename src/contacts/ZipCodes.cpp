@@ -21,7 +21,7 @@ void addTerm(const SqlDialect& dialect, ZipCondition& condition, const QString& 
         condition.sql += QStringLiteral(" AND ");
     if (prefix) {
         condition.sql += dialect.searchClause(column);
-        condition.params << dialect.searchPattern(SqlDialect::likePattern(value, SqlDialect::Match::BeginsWith));
+        condition.params << SqlDialect::likePattern(value, SqlDialect::Match::BeginsWith);
     } else {
         condition.sql += column + QStringLiteral(" = ?");
         condition.params << value;

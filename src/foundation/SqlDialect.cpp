@@ -193,11 +193,6 @@ QString SqlDialect::searchClause(const QString& column) const
     return likeClause(column);
 }
 
-QString SqlDialect::searchPattern(const QString& pattern) const
-{
-    return pattern;
-}
-
 namespace {
 
 bool isAscii(const QString& text)
@@ -226,7 +221,7 @@ SqlDialect::NameSearch SqlDialect::caseBlindComparison(const QString& expr, cons
 SqlDialect::NameSearch SqlDialect::nameSearch(const QString& column, const QString& pattern) const
 {
     if (m_engine == Engine::PostgreSQL)
-        return {searchClause(column), {searchPattern(pattern)}};
+        return {searchClause(column), {pattern}};
     const qsizetype first = std::find_if(pattern.cbegin(), pattern.cend(), [](QChar c) { return c.unicode() >= 128; })
                             - pattern.cbegin();
     if (first == pattern.size())

@@ -84,9 +84,8 @@ public:
     /// "<column> LIKE ? ESCAPE '\'" for the prefix searches users type, in
     /// the form the schema's search indexes serve (on PostgreSQL the column's
     /// lower case, which a LIKE on citext cannot use an index for). Bind the
-    /// pattern through `searchPattern`. Case-insensitive on both engines.
+    /// pattern as typed. Case-insensitive on both engines.
     QString searchClause(const QString& column) const;
-    QString searchPattern(const QString& pattern) const;
     /// The clause and the bound pattern of a prefix search of names typed by
     /// a user (the Find dialog), case-blind beyond ASCII on both engines
     /// ("émile" finds "Émile"). SQLite's LIKE folds ASCII letters only: a

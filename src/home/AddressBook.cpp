@@ -108,7 +108,7 @@ QList<AddressEntry> ReadAddressBook(DBase& db, const Visibility& visibility, Rec
     auto [sql, params, nameColumn, orderBy] = addressQuery(visibility, kind, db.dialect());
     if (!all) {
         sql += QStringLiteral(" AND ") + db.dialect().searchClause(nameColumn);
-        params << db.dialect().searchPattern(SqlDialect::likePattern(tab.toUpper(), SqlDialect::Match::BeginsWith));
+        params << SqlDialect::likePattern(tab.toUpper(), SqlDialect::Match::BeginsWith);
     }
     sql += orderBy;
     QList<AddressEntry> entries;
